@@ -244,6 +244,7 @@ void CatalogueRestore::Prepare(const std::string& catalogueDirectory,
     Refuse(Subst("Le fichier video.DB de l'archive \"%s\" n'est pas un catalogue utilisable (%s).",
                  {m_archiveFile, why}));
   };
+  bool staleKeys = false;
   try {
     MarkRollbackJournal(path);
     db::Connection restored(path, db::Connection::Mode::ReadOnly, "video.DB");
@@ -276,8 +277,7 @@ void CatalogueRestore::Prepare(const std::string& catalogueDirectory,
     // that they make a whole database: every page, every tree and record in
     // order (the engine's quick check; the full check would also evaluate
     // each index's expression for every film, four times as long). The title
-    // keys are counted again when the catalogue is opened, and rebuilt when
-    // they do not match the films.
+    // keys are counted below.
     if (progress) progress("Vérification du catalogue…", 0);
     const std::string verdict = restored.Check(/*quick=*/true);
     if (verdict != "ok") notACatalogue(verdict);
@@ -288,6 +288,10 @@ void CatalogueRestore::Prepare(const std::string& catalogueDirectory,
       if (!HasColumn(columns, name))
         notACatalogue(Subst("la colonne %s manque à la table des films", {name}));
     m_archivedFilms = CountFilms(restored);
+    // One title key per film, or the list would miss films: keys that do not
+    // match are dropped here and built again from the films at opening.
+    staleKeys = db::HasFrenchTitleKey(restored.Handle(), db::TitleKeyCheck::Schema) &&
+                !db::HasFrenchTitleKey(restored.Handle(), db::TitleKeyCheck::Count);
     const bool level2 = HasColumn(columns, "Jacquette") && HasColumn(columns, "Nom") &&
                         HasColumn(columns, "Prêté_le") && HasColumn(columns, "Nb_cd");
     m_level = level2 ? (HasColumn(columns, "Jaquette2") ? 3 : 2) : 0;
@@ -297,6 +301,18 @@ void CatalogueRestore::Prepare(const std::string& catalogueDirectory,
     notACatalogue(e.what());
   }
 
+  if (staleKeys) {
+    db::Connection restored(path, db::Connection::Mode::ReadWrite, "video.DB");
+    std::string sql = "BEGIN IMMEDIATE;";
+    for (const std::string& drop : db::DropTitleKeySql()) sql += drop + ";";
+    if (!restored.IsOpen() || restored.Exec(sql + "COMMIT;") != 0) {
+      const std::string why = restored.Message();
+      if (restored.IsOpen()) restored.Exec("ROLLBACK");
+      m_restored.reset();
+      Refuse(Subst("Le fichier video.DB de l'archive \"%s\" n'a pu être préparé (%s).",
+                   {m_archiveFile, why}));
+    }
+  }
   m_currentExists = platform::FileExists(m_catalogue);
 }
 

@@ -122,7 +122,7 @@ UpgradeFailures ApplyStructureUpgrade(db::Database& database, const std::string&
 }
 
 void UseFrenchTitleKey(db::Database& database) {
-  if (db::HasFrenchTitleKey(database.Handle(), true)) return;
+  if (db::HasFrenchTitleKey(database.Handle(), db::TitleKeyCheck::Ends)) return;
   database.ExecSQL("BEGIN IMMEDIATE");
   try {
     for (const std::string& drop : db::DropTitleKeySql()) database.ExecSQL(drop);

@@ -46,8 +46,8 @@ UpgradeFailures ApplyStructureUpgrade(db::Database& database, const std::string&
 bool HasFrenchTitleIndex(db::Database& database);
 void UseFrenchTitleIndex(db::Database& database);
 // The title key table and its triggers, built when they are not there as
-// this program writes them or hold a key count other than the films' (one
-// transaction).
+// this program writes them or miss the first or the last film's key (one
+// transaction). A restored catalogue's keys are counted by the restore.
 void UseFrenchTitleKey(db::Database& database);
 
 }  // namespace kvn::catalogue

@@ -58,7 +58,7 @@ void DataSet::Open() {
   m_emptyRow.assign(m_fields.size(), Value());
   m_pos = 0;
   m_bof = true;
-  m_eof = m_source->Count() == 0;
+  m_eof = m_source->Empty();
   m_modified = false;
   m_state = DataSetState::Browse;
   Notify([](DataSetObserver* o) { o->ActiveChanged(); });
@@ -79,7 +79,7 @@ void DataSet::Close() {
 
 bool DataSet::IsEmpty() const {
   CheckActive();
-  return m_source->Count() == 0 && m_state != DataSetState::Insert;
+  return m_source->Empty() && m_state != DataSetState::Insert;
 }
 
 int64_t DataSet::RecordCount() const {
@@ -88,7 +88,7 @@ int64_t DataSet::RecordCount() const {
 }
 
 int64_t DataSet::RecNo() const {
-  if (!Active() || m_state == DataSetState::Insert || m_source->Count() == 0) return 0;
+  if (!Active() || m_state == DataSetState::Insert || m_source->Empty()) return 0;
   return static_cast<int64_t>(m_pos) + 1;
 }
 
@@ -108,7 +108,7 @@ void DataSet::First() {
   int distance = -static_cast<int>(m_pos);
   m_pos = 0;
   m_bof = true;
-  m_eof = m_source->Count() == 0;
+  m_eof = m_source->Empty();
   Notify([distance](DataSetObserver* o) { o->DataSetScrolled(distance); });
 }
 
@@ -185,7 +185,7 @@ std::string DataSet::TextAt(int64_t pos, int fieldIndex) {
 
 const Value& DataSet::CurrentValue(int index) {
   if (Editing()) return m_pending[static_cast<size_t>(index)];
-  if (!Active() || m_source->Count() == 0) return m_emptyRow[static_cast<size_t>(index)];
+  if (!Active() || m_source->Empty()) return m_emptyRow[static_cast<size_t>(index)];
   return m_source->RowAt(m_pos)[static_cast<size_t>(index)];
 }
 
@@ -232,7 +232,7 @@ void DataSet::Insert() {
 void DataSet::Edit() {
   CheckActive();
   if (Editing()) return;
-  if (m_source->Count() == 0) {
+  if (m_source->Empty()) {
     Insert();
     return;
   }
@@ -246,6 +246,7 @@ void DataSet::Edit() {
 
 void DataSet::Post() {
   UpdateRecord();
+  m_source->ReadAllKeys();
   if (m_state == DataSetState::Insert) {
     int64_t key = DoInsert(m_pending, m_pendingSet);
     size_t pos = PositionFor(key, m_pending);
@@ -293,8 +294,9 @@ void DataSet::Delete() {
     Cancel();
     return;
   }
-  if (m_source->Count() == 0) throw Error(kDataSetEmptyMessage);
+  if (m_source->Empty()) throw Error(kDataSetEmptyMessage);
   if (!m_canModify) throw Error(kReadOnlyMessage);
+  m_source->ReadAllKeys();
   int64_t key = m_source->KeyAt(m_pos);
   DoDelete(key);
   m_source->EraseKey(m_pos);
@@ -352,7 +354,7 @@ Snapshot::~Snapshot() {
 
 Bookmark DataSet::GetBookmark() const {
   Bookmark b;
-  if (!Active() || m_source->Count() == 0) return b;
+  if (!Active() || m_source->Empty()) return b;
   b.key = m_source->KeyAt(m_pos);
   b.pos = m_pos;
   b.valid = true;

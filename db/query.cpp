@@ -290,12 +290,16 @@ void Query::DoOpen(std::vector<FieldDef>& fields, std::unique_ptr<RowSource>& so
   if (oneTable && ParseSimpleSelect(m_sql, shape) && EqualsNoCase(shape.table, table) &&
       !ordersByResult()) {
     try {
-      std::string keySql = "SELECT rowid FROM " + shape.rest;
-      if (const std::string byKey = TitleKeyTableOrder(handle, shape); !byKey.empty())
-        keySql = byKey;
+      KeysetQueries queries;
+      queries.keys = "SELECT rowid FROM " + shape.rest;
+      if (std::string byKey = TitleKeyTableOrder(handle, shape); !byKey.empty()) {
+        queries.keys = std::move(byKey);
+        queries.count = "SELECT count(*) FROM video_cle";
+      }
       std::string selectSql = "SELECT rowid, " + shape.columns + " FROM " + shape.from;
       source = std::make_unique<KeysetSource>(
-          handle, file, keySql, [this](Statement& st) { BindParams(st); }, selectSql, columns);
+          handle, file, std::move(queries), [this](Statement& st) { BindParams(st); }, selectSql,
+          columns);
       m_keyset = true;
     } catch (const EngineError&) {
       source.reset();  // the rewritten text does not hold: read the result whole

@@ -105,34 +105,83 @@ void Pack(std::string& arena, sqlite3_stmt* stmt, int column) {
 
 }  // namespace
 
-KeysetSource::KeysetSource(sqlite3* db, std::string fileName, std::string keySql, Binder binder,
-                           const std::string& selectSql, int columns, bool sortKeys)
+KeysetSource::KeysetSource(sqlite3* db, std::string fileName, KeysetQueries queries, Binder binder,
+                           const std::string& selectSql, int columns)
     : m_db(db),
       m_fileName(std::move(fileName)),
-      m_keySql(std::move(keySql)),
+      m_queries(std::move(queries)),
       m_binder(std::move(binder)),
       m_fetch(db, selectSql + " WHERE rowid IN " + InList(), m_fileName),
       m_fetchWindow(db, selectSql + " WHERE rowid IN (SELECT value FROM json_each(?1))",
                     m_fileName),
-      m_columns(columns),
-      m_sortKeys(sortKeys) {
+      m_columns(columns) {
+  if (m_queries.count.empty()) m_queries.count = "SELECT count(*) FROM (" + m_queries.keys + ")";
   Reload();
 }
 
+namespace {
+// Stands for an id that was there when the rows were counted and is gone
+// when the rest is read: no row has it, so its row reads as empty.
+constexpr int64_t kMissingKey = INT64_MIN;
+}  // namespace
+
 void KeysetSource::Reload() {
   Invalidate();
-  Statement keys(m_db, m_keySql, m_fileName);
+  m_keys = Keyset();
+  m_complete = false;
+  m_count = kNotCounted;
+  if (m_queries.sortKeys && m_queries.head.empty()) {
+    ReadRest();
+    return;
+  }
+  // The first ids, in order, and whether there are more.
+  Statement head(m_db, m_queries.sortKeys ? m_queries.head : m_queries.keys, m_fileName);
+  if (m_binder) m_binder(head);
+  bool more = true;
+  while (m_keys.Size() < kHeadKeys && (more = head.Step())) m_keys.Append(head.ColumnInt(0));
+  if (more) more = head.Step();
+  if (!more) {
+    m_complete = true;
+    m_count = m_keys.Size();
+  }
+}
+
+size_t KeysetSource::Count() const {
+  if (m_count == kNotCounted) {
+    Statement count(m_db, m_queries.count, m_fileName);
+    if (m_binder) m_binder(count);
+    const int64_t n = count.Step() ? count.ColumnInt(0) : 0;
+    // The first ids were read, and there were more.
+    m_count = std::max(static_cast<size_t>(std::max<int64_t>(n, 0)), m_keys.Size() + 1);
+  }
+  return m_count;
+}
+
+void KeysetSource::ReadRest() const {
+  Statement keys(m_db, m_queries.keys, m_fileName);
   if (m_binder) m_binder(keys);
-  Keyset fresh;
-  if (m_sortKeys) {
+  const size_t have = m_keys.Size();
+  if (m_queries.sortKeys) {
     std::vector<int64_t> ids;
     while (keys.Step()) ids.push_back(keys.ColumnInt(0));
     std::sort(ids.begin(), ids.end());
-    for (int64_t id : ids) fresh.Append(id);
+    const size_t end = std::min(ids.size(), m_count);
+    for (size_t i = have; i < end; ++i) m_keys.Append(ids[i]);
   } else {
-    while (keys.Step()) fresh.Append(keys.ColumnInt(0));
+    for (size_t skipped = 0; skipped < have && keys.Step(); ++skipped) {
+    }
+    while (m_keys.Size() < m_count && keys.Step()) m_keys.Append(keys.ColumnInt(0));
   }
-  m_keys = std::move(fresh);
+  if (m_count == kNotCounted) m_count = m_keys.Size();
+  while (m_keys.Size() < m_count) m_keys.Append(kMissingKey);
+  m_complete = true;
+}
+
+std::optional<size_t> KeysetSource::Find(int64_t key, size_t hint) const {
+  if (auto pos = m_keys.Find(key, hint)) return pos;
+  if (m_complete) return std::nullopt;
+  ReadRest();
+  return m_keys.Find(key, hint);
 }
 
 void KeysetSource::Invalidate() {
@@ -152,6 +201,7 @@ void KeysetSource::LoadWindow(size_t start) {
   std::reverse(spare.begin(), spare.end());
   m_window = Window();
   m_windowRowPos = SIZE_MAX;
+  Need(start + kWindowRows);
   m_keys.Slice(start, kWindowRows, m_ids);
   const size_t n = m_ids.size();
   m_order.clear();
@@ -249,12 +299,16 @@ const Row& KeysetSource::WindowRow(size_t pos) {
 }
 
 void KeysetSource::InsertKey(size_t pos, int64_t key) {
+  Need(SIZE_MAX);
   m_keys.Insert(pos, key);
+  ++m_count;
   Invalidate();
 }
 
 void KeysetSource::EraseKey(size_t pos) {
+  Need(SIZE_MAX);
   m_keys.Erase(pos);
+  --m_count;
   Invalidate();
 }
 
@@ -274,6 +328,7 @@ KeysetSource::Page& KeysetSource::Load(size_t number) {
                               [](const Page& a, const Page& b) { return a.used < b.used; });
   }
   page->number = SIZE_MAX;
+  Need((number + 1) * kPageRows);
   m_keys.Slice(number * kPageRows, kPageRows, m_ids);
   const size_t n = m_ids.size();
   // Values are overwritten in place so the strings keep their storage.
@@ -322,7 +377,7 @@ const Row& KeysetSource::RowAt(size_t pos) {
     // Page after page forward: the walk goes on, read ahead in a window.
     m_forwardPages = number == m_lastPage + 1 ? m_forwardPages + 1 : 0;
     m_lastPage = number;
-    if (m_forwardPages >= 2 && m_keys.Size() - pos > kPageRows) {
+    if (m_forwardPages >= 2 && Count() - pos > kPageRows) {
       LoadWindow(pos);
       return WindowRow(pos);
     }

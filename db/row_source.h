@@ -2,6 +2,10 @@
 // and reads the rows a page at a time (a few pages cached), so a million rows
 // open at once; a materialized source holds the rows of a result that has no
 // row ids (joins, aggregates).
+//
+// A keyset source opens on its first ids and the number of rows: the rest of
+// the ids is read the first time a position beyond them is asked for, so
+// opening a large table reads neither the whole table nor its whole index.
 #pragma once
 
 #include <cstdint>
@@ -24,12 +28,16 @@ class RowSource {
  public:
   virtual ~RowSource() = default;
   virtual size_t Count() const = 0;
+  virtual bool Empty() const { return Count() == 0; }
   virtual const Row& RowAt(size_t pos) = 0;
   // The row id (keyset) or the position (materialized): what bookmarks keep.
   virtual int64_t KeyAt(size_t pos) const = 0;
   virtual std::optional<size_t> Find(int64_t key, size_t hint) const = 0;
   // Reads the keys again (new rows included) and forgets cached rows.
   virtual void Reload() = 0;
+  // Reads every id not read yet: called before the dataset writes a row, so
+  // that the ids read after the write do not hold that row already.
+  virtual void ReadAllKeys() {}
   virtual void InsertKey(size_t pos, int64_t key) = 0;
   virtual void EraseKey(size_t pos) = 0;
   virtual void Invalidate() = 0;
@@ -40,16 +48,27 @@ Value ColumnValue(sqlite3_stmt* stmt, int column);
 // The same, into an existing value (keeps its string's storage).
 void ReadColumnValue(sqlite3_stmt* stmt, int column, Value& value);
 
+// The statements a keyset source reads its ids with; binder binds their
+// parameters.
+struct KeysetQueries {
+  // The row ids in order, or in any order when sortKeys (they are sorted here:
+  // for the row-id order, read from the smallest index rather than the table).
+  std::string keys;
+  bool sortKeys = false;
+  // The same ids in their order, cheap to start: the first ones are read at
+  // opening. Empty when keys gives the order, or to read every id at once.
+  std::string head;
+  // Their number; empty: counted from keys.
+  std::string count;
+};
+
 class KeysetSource : public RowSource {
  public:
   using Binder = std::function<void(Statement&)>;
-  // keySql selects the row ids in order (binder binds its parameters);
   // selectSql is "SELECT rowid, <columns> FROM <table>", to which the row-id
-  // conditions are added. sortKeys: keySql gives the ids in any order and they
-  // are sorted here (for the row-id order, read from the smallest index rather
-  // than the whole table).
-  KeysetSource(sqlite3* db, std::string fileName, std::string keySql, Binder binder,
-               const std::string& selectSql, int columns, bool sortKeys = false);
+  // conditions are added.
+  KeysetSource(sqlite3* db, std::string fileName, KeysetQueries queries, Binder binder,
+               const std::string& selectSql, int columns);
 
   // Rows read at once for random access (a grid on screen)...
   static constexpr size_t kPageRows = 256;
@@ -57,14 +76,20 @@ class KeysetSource : public RowSource {
   // row-id order, which visits the table's pages in file order (a third faster
   // on a million films) and is kept packed.
   static constexpr size_t kWindowRows = 131072;
+  // Ids read at opening: a few screens of a grid.
+  static constexpr size_t kHeadKeys = 4096;
 
-  size_t Count() const override { return m_keys.Size(); }
+  // Counted the first time it is asked for.
+  size_t Count() const override;
+  bool Empty() const override { return m_keys.Empty(); }
   const Row& RowAt(size_t pos) override;
-  int64_t KeyAt(size_t pos) const override { return m_keys.At(pos); }
-  std::optional<size_t> Find(int64_t key, size_t hint) const override {
-    return m_keys.Find(key, hint);
+  int64_t KeyAt(size_t pos) const override {
+    Need(pos + 1);
+    return m_keys.At(pos);
   }
+  std::optional<size_t> Find(int64_t key, size_t hint) const override;
   void Reload() override;
+  void ReadAllKeys() override { Need(SIZE_MAX); }
   void InsertKey(size_t pos, int64_t key) override;
   void EraseKey(size_t pos) override;
   void Invalidate() override;
@@ -75,6 +100,14 @@ class KeysetSource : public RowSource {
     std::vector<Row> rows;
     uint64_t used = 0;
   };
+  // Makes sure the first `keys` ids are read.
+  void Need(size_t keys) const {
+    if (keys > m_keys.Size() && !m_complete) ReadRest();
+  }
+  // Reads the ids after those read at opening. Should the table have changed
+  // meanwhile (another program), a count already given holds until the next
+  // reload: ids beyond it wait, missing ones read as empty rows.
+  void ReadRest() const;
   Page& Load(size_t number);
   void LoadWindow(size_t start);
   const Row& WindowRow(size_t pos);
@@ -89,13 +122,15 @@ class KeysetSource : public RowSource {
 
   sqlite3* m_db;
   std::string m_fileName;
-  std::string m_keySql;
+  KeysetQueries m_queries;
   Binder m_binder;
   Statement m_fetch;
   Statement m_fetchWindow;
   int m_columns;
-  bool m_sortKeys;
-  Keyset m_keys;
+  mutable Keyset m_keys;
+  mutable bool m_complete = false;
+  static constexpr size_t kNotCounted = SIZE_MAX;
+  mutable size_t m_count = 0;
   std::vector<Page> m_pages;
   Page* m_last = nullptr;
   uint64_t m_clock = 0;

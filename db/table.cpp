@@ -185,16 +185,22 @@ void Table::DoOpen(std::vector<FieldDef>& fields, std::unique_ptr<RowSource>& so
   }
   const std::string filter =
       m_keyFilter.empty() ? std::string() : " WHERE rowid IN (" + m_keyFilter + ")";
-  std::string keySql =
-      "SELECT rowid FROM " + table + filter + (rowIdOrder ? "" : " ORDER BY " + sortSql);
+  KeysetQueries queries;
+  queries.keys = "SELECT rowid FROM " + table + filter + (rowIdOrder ? "" : " ORDER BY " + sortSql);
+  // In row-id order, the first ids come from the table itself: its first
+  // pages, where the smallest index would have to be read whole and sorted.
+  queries.sortKeys = rowIdOrder;
+  if (rowIdOrder) queries.head = "SELECT rowid FROM " + table + filter + " ORDER BY rowid";
   // The films by title: the key table's index holds that order.
   if (frenchText && platform::EqualsNoCase(m_table, "video") &&
       platform::EqualsNoCase(m_defs[static_cast<size_t>(m_orderField)].name, "Titre") &&
       HasFrenchTitleKey(handle)) {
     const std::string keyFilter =
         m_keyFilter.empty() ? std::string() : " WHERE id IN (" + m_keyFilter + ")";
-    keySql = descending ? "SELECT id FROM video_cle" + keyFilter + " ORDER BY cle DESC, id DESC"
-                        : "SELECT id FROM video_cle" + keyFilter + " ORDER BY cle, id";
+    queries.keys = descending
+                       ? "SELECT id FROM video_cle" + keyFilter + " ORDER BY cle DESC, id DESC"
+                       : "SELECT id FROM video_cle" + keyFilter + " ORDER BY cle, id";
+    queries.count = "SELECT count(*) FROM video_cle" + keyFilter;
   }
   std::string selectSql = "SELECT rowid" + list + " FROM " + table;
   KeysetSource::Binder binder;
@@ -203,8 +209,8 @@ void Table::DoOpen(std::vector<FieldDef>& fields, std::unique_ptr<RowSource>& so
       for (size_t i = 0; i < parameters.size(); ++i)
         stmt.BindText(static_cast<int>(i + 1), parameters[i]);
     };
-  source = std::make_unique<KeysetSource>(handle, file, keySql, binder, selectSql,
-                                          static_cast<int>(m_defs.size()), rowIdOrder);
+  source = std::make_unique<KeysetSource>(handle, file, std::move(queries), binder, selectSql,
+                                          static_cast<int>(m_defs.size()));
   if (m_orderField >= 0) {
     const std::string col = QuoteIdentifier(m_defs[static_cast<size_t>(m_orderField)].name);
     // The index's key compared as a row value: the column's own collation

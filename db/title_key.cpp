@@ -217,7 +217,7 @@ bool IsTitleKeyTrigger(std::string_view name, std::string_view sql) {
   return false;
 }
 
-bool HasFrenchTitleKey(sqlite3* handle, bool countKeys) {
+bool HasFrenchTitleKey(sqlite3* handle, TitleKeyCheck check) {
   const std::vector<std::string> expected = TitleKeySchema();
   size_t found = 0;
   {
@@ -233,11 +233,16 @@ bool HasFrenchTitleKey(sqlite3* handle, bool countKeys) {
       ++found;
     }
   }
-  if (found != expected.size() || !countKeys) return found == expected.size();
-  // One key per film: the triggers kept it since they were made.
-  Statement counts(handle, "SELECT (SELECT count(*) FROM video) = (SELECT count(*) FROM video_cle)",
-                   "video.DB");
-  return counts.Step() && counts.ColumnInt(0) == 1;
+  if (found != expected.size() || check == TitleKeyCheck::Schema) return found == expected.size();
+  // The triggers kept one key per film since they were made.
+  Statement keys(
+      handle,
+      check == TitleKeyCheck::Count
+          ? "SELECT (SELECT count(*) FROM video) = (SELECT count(*) FROM video_cle)"
+          : "SELECT (SELECT min(\"Index\") FROM video) IS (SELECT min(id) FROM video_cle) "
+            "AND (SELECT max(\"Index\") FROM video) IS (SELECT max(id) FROM video_cle)",
+      "video.DB");
+  return keys.Step() && keys.ColumnInt(0) == 1;
 }
 
 std::string WithFrenchTitles(std::string_view sqlIn) {

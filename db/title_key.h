@@ -36,9 +36,18 @@ std::string TitleSortKeySql(std::string_view operand);
 std::string TitleKeySchemaSql();
 // Whether a trigger of that name and CREATE text is one of the key table's.
 bool IsTitleKeyTrigger(std::string_view name, std::string_view sql);
+// How far HasFrenchTitleKey looks beyond the schema.
+enum class TitleKeyCheck {
+  Schema,
+  // The first and the last film have their keys: four reads of a tree's end,
+  // what a start of the program can afford on a million films.
+  Ends,
+  // One key per film: both tables counted, every page of a tree read.
+  Count,
+};
 // Whether the key table and its triggers are there as this program writes
-// them (and, when asked, with one key per film: two counts of the tables).
-bool HasFrenchTitleKey(sqlite3* handle, bool countKeys = false);
+// them, with the keys the check asks for.
+bool HasFrenchTitleKey(sqlite3* handle, TitleKeyCheck check = TitleKeyCheck::Schema);
 // The key table's CREATE statements as sqlite_master keeps them, and the
 // statements that drop it and its triggers.
 std::vector<std::string> TitleKeySchema();

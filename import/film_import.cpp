@@ -361,7 +361,7 @@ ImportResult ApplyImport(db::Database& database, const ImportPlan& plan, Duplica
 
     // 2. The films. The title keys are computed once at the end, not by the
     // triggers film by film.
-    const bool keyTable = db::HasFrenchTitleKey(database.Handle(), true);
+    const bool keyTable = db::HasFrenchTitleKey(database.Handle(), db::TitleKeyCheck::Count);
     // The search index too takes the new films at the end (a replaced film's
     // words still follow it film by film).
     const bool searchIndex = catalogue::PauseSearchIndexForInserts(database);

@@ -138,6 +138,30 @@ TEST(CatalogueRestore, GivesBackTheArchivedFilmsAndKeepsTheReplacedCatalogue) {
   EXPECT_EQ(Rows(dir / "video.DB.avant-restauration"), second);
 }
 
+// An archived catalogue whose title keys miss a film in the middle (damage the
+// opening's quick look at the first and last keys would not see): the restored
+// list has every film.
+TEST(CatalogueRestore, TitleKeysThatMissAFilmAreBuiltAgain) {
+  TempDir dir;
+  test::MakeCatalogue(dir.Path(), 4, test::SampleFilms(), std::string("4"));
+  // Opened once by the program: the key table is built.
+  ASSERT_EQ(RunProgram({test::KorvaneExecutable(), "--dir", dir.Path(), "stats"}).exitCode, 0);
+  const std::string films = Rows(dir / "video.DB", "SELECT count(*) FROM video");
+  ASSERT_EQ(Rows(dir / "video.DB", "SELECT count(*) FROM video_cle"), films);
+  ASSERT_EQ(RunProgram({"sqlite3", dir / "video.DB",
+                        "DELETE FROM video_cle WHERE id = (SELECT id FROM video_cle ORDER BY id "
+                        "LIMIT 1 OFFSET 2)"})
+                .exitCode,
+            0);
+  ASSERT_EQ(RunProgram({test::KorvaneExecutable(), "--dir", dir.Path(), "archive"}).exitCode, 0);
+  ProgramResult r = Restore(dir.Path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  // Opened again: the keys are built from the films.
+  ASSERT_EQ(RunProgram({test::KorvaneExecutable(), "--dir", dir.Path(), "stats"}).exitCode, 0);
+  EXPECT_EQ(Rows(dir / "video.DB", "SELECT count(*) FROM video_cle"), films);
+  EXPECT_EQ(Rows(dir / "video.DB", "PRAGMA integrity_check"), "ok\n");
+}
+
 TEST(CatalogueRestore, OlderStructuresAndOtherWritersArchives) {
   // A level-2 table restored from a zip that Python wrote, deflated, into a
   // directory without a catalogue: kvn.ini says level 2, nothing is kept aside.

@@ -1,11 +1,14 @@
-// The keyset cursor: its chunked id list against a plain vector, and a table's
-// order after many writes against the order SQLite itself gives.
+// The keyset cursor: its chunked id list against a plain vector, a table's
+// order after many writes against the order SQLite itself gives, and tables
+// larger than the ids read at opening.
 #include "db/keyset.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
+#include "db/query.h"
+#include "db/row_source.h"
 #include "db/table.h"
 #include "db/title_key.h"
 #include "tests/support/catalogue_fixture.h"
@@ -84,6 +87,114 @@ TEST(Keyset, TableOrderAfterWritesIsTheEngineOrder) {
   EXPECT_EQ(ours, engine);
   EXPECT_EQ(test::SqlRows(dir.Path(), "SELECT count(*) FROM video_cle"),
             test::SqlRows(dir.Path(), "SELECT count(*) FROM video"));
+}
+
+// Opening reads the first ids only: every position, a bookmark, a new film and
+// another program's writes must still reach the ids beyond them.
+TEST(Keyset, LargeTablesReadTheirOtherIdsWhenNeeded) {
+  test::TempDir dir;
+  const size_t n = KeysetSource::kHeadKeys + 1500;
+  std::mt19937 rng(5);
+  std::vector<test::Film> films(n);
+  for (auto& f : films) f.titre = (rng() % 2 ? "été " : "Ete ") + std::to_string(rng() % 9000);
+  test::MakeCatalogue(dir.Path(), 3, films);
+  Database db(dir.Path());
+  const std::string titleOrder = "SELECT id FROM video_cle ORDER BY cle, id";
+  const std::string rowIdOrder = "SELECT rowid FROM video ORDER BY rowid";
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<DataSet>()> open;
+    const std::string& order;
+    bool editable;
+  } cases[] = {
+      {"table by title",
+       [&] {
+         auto t = std::make_unique<Table>(db);
+         t->SetTableName("Video");
+         t->SetIndexName("idTitre");
+         t->Open();
+         return t;
+       },
+       titleOrder, true},
+      {"table by row id",
+       [&] {
+         auto t = std::make_unique<Table>(db);
+         t->SetTableName("video.DB");
+         t->Open();
+         return t;
+       },
+       rowIdOrder, true},
+      {"query by title",
+       [&] {
+         auto q = std::make_unique<Query>(db);
+         q->SetSQL(WithFrenchTitles("Select * from video order by Titre"));
+         q->Open();
+         return q;
+       },
+       titleOrder, false},
+  };
+  auto ids = [](DataSet& set) {
+    std::vector<std::string> out;
+    for (int64_t pos = 0; pos < set.RecordCount(); ++pos) out.push_back(set.TextAt(pos, 0));
+    return out;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> engine = test::SqlRows(dir.Path(), c.order);
+    ASSERT_EQ(engine.size(), n);
+    {
+      auto set = c.open();
+      EXPECT_EQ(set->RecordCount(), static_cast<int64_t>(n));
+      EXPECT_EQ(set->TextAt(static_cast<int64_t>(n) - 1, 0), engine.back());
+      EXPECT_EQ(ids(*set), engine);
+    }
+    {
+      auto set = c.open();
+      set->Last();
+      const Bookmark last = set->GetBookmark();
+      set->Refresh();
+      set->GotoBookmark(last);
+      EXPECT_EQ(set->RecNo(), static_cast<int64_t>(n));
+      EXPECT_EQ(set->FieldByIndex(0).AsString(), engine.back());
+    }
+    if (c.editable) {
+      auto set = c.open();
+      set->Insert();
+      set->FieldByName("Titre").SetText("Été 4500");
+      set->Post();
+      set->SetRecNo(static_cast<int64_t>(n) - 10);
+      set->Delete();
+      const std::vector<std::string> after = test::SqlRows(dir.Path(), c.order);
+      EXPECT_EQ(after.size(), n);
+      EXPECT_EQ(ids(*set), after);
+      engine = after;
+    }
+    {
+      // Another program deletes the last film, then adds two, while only the
+      // first ids are read: the count given stands until the next reload.
+      auto set = c.open();
+      ASSERT_EQ(set->RecordCount(), static_cast<int64_t>(n));
+      Database other(dir.Path());
+      other.ExecSQL("DELETE FROM video WHERE rowid = " + engine.back());
+      std::vector<std::string> seen = ids(*set);
+      engine.pop_back();
+      ASSERT_EQ(seen.size(), n);
+      EXPECT_EQ(seen.back(), "");
+      seen.pop_back();
+      EXPECT_EQ(seen, engine);
+      set->Refresh();
+      ASSERT_EQ(set->RecordCount(), static_cast<int64_t>(n) - 1);
+      other.ExecSQL("INSERT INTO video (Titre) VALUES ('zzz'), ('ZZZ')");
+      EXPECT_EQ(ids(*set), engine);
+      set->Refresh();
+      EXPECT_EQ(ids(*set), test::SqlRows(dir.Path(), c.order));
+      other.ExecSQL("DELETE FROM video WHERE Titre IN ('zzz', 'ZZZ')");
+      engine = test::SqlRows(dir.Path(), c.order);
+      ASSERT_EQ(engine.size(), n - 1);
+      other.ExecSQL("INSERT INTO video (Titre) VALUES ('zz')");
+      engine = test::SqlRows(dir.Path(), c.order);
+    }
+  }
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ TEST(FilmGenerator, WritesACatalogueOfRealShape) {
   test::ProgramResult check =
       test::RunProgram({"sqlite3", dir / "video.DB", "PRAGMA integrity_check"});
   EXPECT_EQ(check.out, "ok\n");
-  EXPECT_TRUE(db::HasFrenchTitleKey(database.Handle(), true));
+  EXPECT_TRUE(db::HasFrenchTitleKey(database.Handle(), db::TitleKeyCheck::Count));
   EXPECT_EQ(test::ReadFile(dir / "kvn.ini"), "[BASEDB]\nId_Imp_Base=4\n");
 
   EXPECT_EQ(Count(database, "length(Titre) = 250"), 3);
