@@ -32,7 +32,14 @@ class Compressor {
   virtual ~Compressor() = default;
   virtual bool Block(const unsigned char* in, size_t n, bool last, std::vector<unsigned char>& out,
                      size_t& length) = 0;
+  // Starts a new stream whose matches may reach into dict (the input before
+  // the next block). False on failure.
+  virtual bool Restart(const unsigned char* dict, size_t n) = 0;
 };
+
+// The window a deflate match reaches back: what a block is given of the
+// input before it.
+constexpr size_t kWindow = 32768;
 
 // The output bound of one block: n + n/10 + 12 rounded up to 256 bytes.
 size_t OutputBound(size_t n) {
@@ -51,6 +58,10 @@ class ZlibCompressor : public Compressor {
     if (m_ready) deflateEnd(&m_z);
   }
   bool Ready() const { return m_ready; }
+  bool Restart(const unsigned char* dict, size_t n) override {
+    if (deflateReset(&m_z) != Z_OK) return false;
+    return n == 0 || deflateSetDictionary(&m_z, dict, static_cast<uInt>(n)) == Z_OK;
+  }
   bool Block(const unsigned char* in, size_t n, bool last, std::vector<unsigned char>& out,
              size_t& length) override {
     const size_t bound = OutputBound(n);
@@ -86,6 +97,11 @@ class IsalCompressor : public Compressor {
     m_z.level_buf = m_levelBuffer.data();
     m_z.level_buf_size = static_cast<uint32_t>(size);
   }
+  bool Restart(const unsigned char* dict, size_t n) override {
+    isal_deflate_reset(&m_z);
+    return n == 0 || isal_deflate_set_dict(&m_z, const_cast<unsigned char*>(dict),
+                                           static_cast<uint32_t>(n)) == COMP_OK;
+  }
   bool Block(const unsigned char* in, size_t n, bool last, std::vector<unsigned char>& out,
              size_t& length) override {
     if (out.size() < OutputBound(n)) out.resize(OutputBound(n));
@@ -111,6 +127,108 @@ class IsalCompressor : public Compressor {
   int m_level;
   isal_zstream m_z{};
   std::vector<uint8_t> m_levelBuffer;
+};
+
+// The compressor of a mode: ISA-L for 1 to 3, zlib else; null when zlib
+// cannot start.
+std::unique_ptr<Compressor> MakeCompressor(int mode) {
+  if (mode >= 1 && mode <= 3) return std::make_unique<IsalCompressor>(mode);
+  auto zlib = std::make_unique<ZlibCompressor>(mode);
+  if (!zlib->Ready()) return nullptr;
+  return zlib;
+}
+
+// Compresses the blocks of one entry on worker threads. Each block is a
+// stream of its own, given the 32 KiB of input before it as its dictionary:
+// no block waits for another's compressor, the bytes are the same whatever
+// the number of threads, and the blocks are written in their order.
+class BlockPipeline {
+ public:
+  struct Slot {
+    std::vector<unsigned char> input, output, dict;
+    size_t length = 0;
+    bool last = false;
+    bool done = false, failed = false;
+  };
+  // Writes the first length bytes of buffer (and may swap it for another).
+  using Writer = std::function<void(std::vector<unsigned char>& buffer, size_t length)>;
+
+  BlockPipeline(int mode, size_t workers) : m_slots(2 * workers) {
+    for (size_t i = 0; i < workers; ++i) m_threads.emplace_back([this, mode] { Run(mode); });
+  }
+  ~BlockPipeline() {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_stop = true;
+    }
+    m_changed.notify_all();
+    for (auto& t : m_threads) t.join();
+  }
+
+  // The slot of the next block, free: the oldest block is written first when
+  // every slot is taken. False when a block could not be compressed.
+  bool Next(Slot*& slot, const Writer& write) {
+    if (m_submitted - m_written == m_slots.size() && !WriteOldest(write)) return false;
+    slot = &m_slots[m_submitted % m_slots.size()];
+    return true;
+  }
+  // Hands the slot Next gave to the workers.
+  void Submit() {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_slots[m_submitted % m_slots.size()].done = false;
+      ++m_submitted;
+    }
+    m_changed.notify_all();
+  }
+  // Writes every block handed over; false when one could not be compressed.
+  bool Drain(const Writer& write) {
+    while (m_written < m_submitted)
+      if (!WriteOldest(write)) return false;
+    return true;
+  }
+
+ private:
+  bool WriteOldest(const Writer& write) {
+    Slot& slot = m_slots[m_written % m_slots.size()];
+    {
+      std::unique_lock<std::mutex> lock(m_mutex);
+      m_changed.wait(lock, [&slot] { return slot.done; });
+    }
+    if (slot.failed) return false;
+    write(slot.output, slot.length);
+    ++m_written;
+    return true;
+  }
+
+  void Run(int mode) {
+    std::unique_ptr<Compressor> compressor = MakeCompressor(mode);
+    for (;;) {
+      Slot* slot;
+      {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_stop || m_taken < m_submitted; });
+        if (m_taken == m_submitted) return;  // stopped, nothing left
+        slot = &m_slots[m_taken++ % m_slots.size()];
+      }
+      const bool ok = compressor && compressor->Restart(slot->dict.data(), slot->dict.size()) &&
+                      compressor->Block(slot->input.data(), slot->input.size(), slot->last,
+                                        slot->output, slot->length);
+      {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        slot->failed = !ok;
+        slot->done = true;
+      }
+      m_changed.notify_all();
+    }
+  }
+
+  std::vector<Slot> m_slots;
+  std::vector<std::thread> m_threads;
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  size_t m_submitted = 0, m_taken = 0, m_written = 0;  // blocks, counted from the first
+  bool m_stop = false;
 };
 
 // The system's code of a failed stream operation, when the stream is a file.
@@ -179,6 +297,68 @@ class CipherWriter {
   std::thread m_thread;
 };
 
+// An entry of several blocks, deflated: read and checked here, compressed by
+// the pipeline's workers, then encrypted and written here in order.
+EntryData WriteBlocksInParallel(platform::Stream& source, int64_t sourceSize,
+                                platform::Stream& dest, int mode, const std::string& componentName,
+                                const std::function<bool(int64_t)>& progress,
+                                TraditionalCipher* cipher, EntryData result) {
+  const size_t blockSize = static_cast<size_t>(DeflateBlockSize(mode));
+  const size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
+  uint32_t crc = kCrcPreset;
+  int64_t read = 0;
+  uint64_t written = 0;
+  bool failed = false;
+  {
+    // Encrypted, the bytes are written by a thread of their own: the cipher
+    // goes byte after byte.
+    std::unique_ptr<CipherWriter> encrypted;
+    if (cipher) encrypted = std::make_unique<CipherWriter>(*cipher, dest);
+    BlockPipeline pipeline(mode, workers);
+    const BlockPipeline::Writer write = [&](std::vector<unsigned char>& bytes, size_t length) {
+      if (encrypted) {
+        encrypted->Put(bytes, length);
+        // The archive refuses the bytes: a write failure, with the system's reason.
+      } else if (dest.Write(bytes.data(), length) != length) {
+        ThrowArchiverError(componentName, 46, {}, StreamError(dest));
+      }
+      written += length;
+    };
+    std::vector<unsigned char> window;  // the end of the block before
+    while (read < sourceSize) {
+      const size_t n = static_cast<size_t>(
+          std::min<int64_t>(static_cast<int64_t>(blockSize), sourceSize - read));
+      BlockPipeline::Slot* slot = nullptr;
+      if (!pipeline.Next(slot, write)) {
+        failed = true;
+        break;
+      }
+      slot->input.resize(n);
+      if (source.Read(slot->input.data(), n) != n) break;
+      crc = UpdateCrc(crc, slot->input.data(), static_cast<int64_t>(n));
+      slot->dict = window;
+      slot->last = read + static_cast<int64_t>(n) == sourceSize;
+      window.assign(slot->input.end() - static_cast<ptrdiff_t>(std::min(n, kWindow)),
+                    slot->input.end());
+      pipeline.Submit();
+      read += static_cast<int64_t>(n);
+      if (progress && !progress(read)) {
+        result.cancelled = true;
+        break;
+      }
+    }
+    if (!failed && !pipeline.Drain(write)) failed = true;
+    if (encrypted && !encrypted->Finish())
+      ThrowArchiverError(componentName, 46, {}, StreamError(dest));
+  }
+  if (failed || (!result.cancelled && read != sourceSize))
+    ThrowArchiverError(componentName, 34, {std::to_string(sourceSize), std::to_string(read)},
+                       StreamError(source));
+  result.crc = ~crc;
+  result.compressedSize = written;
+  return result;
+}
+
 }  // namespace
 
 EntryData WriteEntryData(platform::Stream& source, int64_t sourceSize, platform::Stream& dest,
@@ -192,17 +372,15 @@ EntryData WriteEntryData(platform::Stream& source, int64_t sourceSize, platform:
   source.Seek(0, platform::SeekOrigin::Begin);
   uint32_t crc = kCrcPreset;
   const size_t blockSize = static_cast<size_t>(DeflateBlockSize(mode));
+  if (result.method == kMethodDeflated && sourceSize > static_cast<int64_t>(blockSize))
+    return WriteBlocksInParallel(source, sourceSize, dest, mode, componentName, progress, cipher,
+                                 result);
   std::vector<unsigned char> input(static_cast<size_t>(std::min<int64_t>(blockSize, sourceSize)));
   std::vector<unsigned char> output;
   std::unique_ptr<Compressor> compressor;
   if (result.method == kMethodDeflated) {
-    if (mode >= 1 && mode <= 3) {
-      compressor = std::make_unique<IsalCompressor>(mode);
-    } else {
-      auto zlib = std::make_unique<ZlibCompressor>(mode);
-      if (!zlib->Ready()) ThrowArchiverError(componentName, 34, {std::to_string(sourceSize), "0"});
-      compressor = std::move(zlib);
-    }
+    compressor = MakeCompressor(mode);
+    if (!compressor) ThrowArchiverError(componentName, 34, {std::to_string(sourceSize), "0"});
   }
   int64_t read = 0;
   uint64_t written = 0;

@@ -1,7 +1,10 @@
 // One entry's data: the source read in blocks, its CRC-32, and the bytes written
 // to the archive, stored or deflated. Deflated data is a raw deflate stream
 // (no zlib header, no Adler-32 trailer); every block but the last ends with a
-// sync flush, the last with the final block.
+// sync flush, the last with the final block. The blocks of an entry larger
+// than one are compressed on every core, each as a stream of its own whose
+// matches reach into the 32 KiB before it: the same bytes whatever the number
+// of cores.
 #pragma once
 
 #include <cstdint>

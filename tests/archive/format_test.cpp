@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <random>
+
 #include "archive/checksum.h"
 #include "archive/deflate_stream.h"
 #include "archive/zip_forge.h"
@@ -135,6 +137,44 @@ TEST(ZipFormat, DeflatedDataIsExactlyOneRawStream) {
   EntryData d = WriteEntryData(in, 10, out, kMethodStored, 0, "", nullptr);
   EXPECT_EQ(out.Data(), "texte brut");
   EXPECT_EQ(d.compressedSize, 10u);
+}
+
+// Entries of several blocks are compressed block by block on several threads:
+// still one raw stream, and each block reaches back into the one before (a
+// pattern repeated from block to block is not written out again at the start
+// of each block, as it is in an entry of one block).
+TEST(ZipFormat, BlocksCompressedApartMakeOneStreamThatReachesBack) {
+  std::mt19937 rng(9);
+  std::string pattern(4096, '\0');
+  for (char& c : pattern) c = static_cast<char>(rng());
+  for (int mode : {1, 3, 6, 9}) {
+    SCOPED_TRACE(mode);
+    const size_t block = static_cast<size_t>(DeflateBlockSize(mode));
+    auto compress = [&](size_t size, std::string& source, std::string& data) {
+      source.clear();
+      while (source.size() < size) source += pattern;
+      source.resize(size);
+      platform::MemoryStream in, out;
+      in.WriteString(source);
+      int64_t lastProgress = 0;
+      EntryData d = WriteEntryData(in, static_cast<int64_t>(size), out, kMethodDeflated, mode, "",
+                                   [&](int64_t read) {
+                                     lastProgress = read;
+                                     return true;
+                                   });
+      EXPECT_EQ(lastProgress, static_cast<int64_t>(size));
+      EXPECT_EQ(d.crc, Crc32(source.data(), static_cast<int64_t>(size)));
+      EXPECT_EQ(d.compressedSize, out.Data().size());
+      data = out.Data();
+    };
+    std::string one, oneData, six, sixData;
+    compress(block, one, oneData);
+    compress(6 * block + 777, six, sixData);
+    size_t used = 0;
+    EXPECT_EQ(Inflate(sixData, used), six);
+    EXPECT_EQ(used, sixData.size());
+    EXPECT_LT(sixData.size() + 5 * (pattern.size() / 2), 6 * oneData.size() + 100);
+  }
 }
 
 TEST(ZipFormat, DirectoriesAndNamesInCodePage850) {
