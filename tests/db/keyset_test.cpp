@@ -101,29 +101,24 @@ TEST(Keyset, LargeTablesReadTheirOtherIdsWhenNeeded) {
   Database db(dir.Path());
   const std::string titleOrder = "SELECT id FROM video_cle ORDER BY cle, id";
   const std::string rowIdOrder = "SELECT rowid FROM video ORDER BY rowid";
+  // A table by an index (none: in row-id order).
+  auto table = [&db](const char* name, const char* index) {
+    return [&db, name, index]() -> std::unique_ptr<DataSet> {
+      auto t = std::make_unique<Table>(db);
+      t->SetTableName(name);
+      if (index) t->SetIndexName(index);
+      t->Open();
+      return t;
+    };
+  };
   struct Case {
     const char* name;
     std::function<std::unique_ptr<DataSet>()> open;
     const std::string& order;
     bool editable;
   } cases[] = {
-      {"table by title",
-       [&] {
-         auto t = std::make_unique<Table>(db);
-         t->SetTableName("Video");
-         t->SetIndexName("idTitre");
-         t->Open();
-         return t;
-       },
-       titleOrder, true},
-      {"table by row id",
-       [&] {
-         auto t = std::make_unique<Table>(db);
-         t->SetTableName("video.DB");
-         t->Open();
-         return t;
-       },
-       rowIdOrder, true},
+      {"table by title", table("Video", "idTitre"), titleOrder, true},
+      {"table by row id", table("video.DB", nullptr), rowIdOrder, true},
       {"query by title",
        [&] {
          auto q = std::make_unique<Query>(db);
