@@ -444,6 +444,44 @@ TEST_F(MainWindowTest, QuickFilterNarrowsTheList) {
   EXPECT_TRUE(dialogs.errors.empty());
 }
 
+// A list longer than the ids read when the table opens: the last film is
+// reached from the keyboard and deleted, and the list then holds every other
+// film in the engine's order.
+class LongListTest : public GuiTest {};
+
+TEST_F(LongListTest, TheEndOfTheListIsReachedAndChanged) {
+  std::vector<test::Film> films = test::SampleFilms();
+  for (int i = 0; i < 5000; ++i) {
+    test::Film f;
+    f.reference = "L" + std::to_string(i);
+    f.titre = "Long métrage " + std::to_string(i * 7919 % 5000);
+    films.push_back(f);
+  }
+  Start(4, films, "4");
+  TForm1& w = *Forms().form1;
+  w.show();
+  QApplication::processEvents();
+  const std::string order =
+      "SELECT coalesce(v.Titre, '') FROM video_cle k JOIN video v ON v.\"Index\" = k.id "
+      "ORDER BY k.cle, k.id";
+  auto titles = [&w] {
+    std::vector<std::string> t;
+    for (int r = 0; r < w.DBGrid1->model()->rowCount(); ++r)
+      t.push_back(w.DBGrid1->model()->index(r, 1).data().toString().toStdString());
+    return t;
+  };
+  ASSERT_EQ(w.DBGrid1->model()->rowCount(), static_cast<int>(films.size()));
+  w.DBGrid1->setFocus();
+  QTest::keyClick(w.DBGrid1, Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(w.Tvideo.RecNo(), static_cast<int64_t>(films.size()));
+  EXPECT_EQ(w.Tvideo.FieldByName("Titre").AsString(), test::SqlRows(dir.Path(), order).back());
+  dialogs.confirmAnswers = {true};
+  QTest::keyClick(w.DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+  EXPECT_EQ(w.Tvideo.RecordCount(), static_cast<int64_t>(films.size()) - 1);
+  EXPECT_EQ(titles(), test::SqlRows(dir.Path(), order));
+  EXPECT_TRUE(dialogs.errors.empty());
+}
+
 TEST_F(MainWindowTest, MenusShortcutsAndCommandsThatComeLater) {
   auto action = [&](const char* name) { return Main().findChild<QAction*>(name); };
   struct {
