@@ -246,8 +246,8 @@ void DataSet::Edit() {
 
 void DataSet::Post() {
   UpdateRecord();
-  m_source->ReadAllKeys();
   if (m_state == DataSetState::Insert) {
+    m_source->ReadAllKeys();
     int64_t key = DoInsert(m_pending, m_pendingSet);
     size_t pos = PositionFor(key, m_pending);
     m_source->InsertKey(pos, key);
@@ -256,8 +256,11 @@ void DataSet::Post() {
     int64_t key = m_source->KeyAt(m_pos);
     bool any = std::find(m_pendingSet.begin(), m_pendingSet.end(), true) != m_pendingSet.end();
     if (any) {
+      // A row that moves is taken out and put back among every id.
+      const bool moves = MovesRow(m_pendingSet);
+      if (moves) m_source->ReadAllKeys();
       DoUpdate(key, m_pending, m_pendingSet);
-      if (MovesRow(m_pendingSet)) {
+      if (moves) {
         m_source->EraseKey(m_pos);
         size_t pos = PositionFor(key, m_pending);
         m_source->InsertKey(pos, key);

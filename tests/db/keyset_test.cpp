@@ -153,6 +153,14 @@ TEST(Keyset, LargeTablesReadTheirOtherIdsWhenNeeded) {
       EXPECT_EQ(set->FieldByIndex(0).AsString(), engine.back());
     }
     if (c.editable) {
+      // The first film renamed to sort last: it leaves the first ids.
+      auto renamed = c.open();
+      renamed->Edit();
+      renamed->FieldByName("Titre").SetText("zzz renommé");
+      renamed->Post();
+      EXPECT_EQ(ids(*renamed), test::SqlRows(dir.Path(), c.order));
+    }
+    if (c.editable) {
       auto set = c.open();
       set->Insert();
       set->FieldByName("Titre").SetText("Été 4500");
