@@ -246,6 +246,7 @@ void DataSet::Edit() {
 
 void DataSet::Post() {
   UpdateRecord();
+  m_source->StopReadingAhead();
   if (m_state == DataSetState::Insert) {
     m_source->ReadAllKeys();
     int64_t key = DoInsert(m_pending, m_pendingSet);
@@ -299,6 +300,7 @@ void DataSet::Delete() {
   }
   if (m_source->Empty()) throw Error(kDataSetEmptyMessage);
   if (!m_canModify) throw Error(kReadOnlyMessage);
+  m_source->StopReadingAhead();
   m_source->ReadAllKeys();
   int64_t key = m_source->KeyAt(m_pos);
   DoDelete(key);

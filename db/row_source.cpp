@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <future>
+#include <system_error>
+
+#include "db/title_key.h"
 
 namespace kvn::db {
 
@@ -184,7 +188,144 @@ std::optional<size_t> KeysetSource::Find(int64_t key, size_t hint) const {
   return m_keys.Find(key, hint);
 }
 
+namespace {
+
+// What the main connection reads now: valid while it stays in the same read
+// transaction, in which nothing was written.
+struct ReadState {
+  unsigned dataVersion = 0;
+  int64_t changes = 0;
+  bool operator==(const ReadState&) const = default;
+};
+
+// The state of a read transaction the connection holds, or none: outside one
+// (or within a write) another connection may not see the same rows.
+std::optional<ReadState> CurrentReadState(sqlite3* db) {
+  if (sqlite3_txn_state(db, "main") != SQLITE_TXN_READ) return std::nullopt;
+  ReadState state;
+  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_DATA_VERSION, &state.dataVersion) != SQLITE_OK)
+    return std::nullopt;
+  state.changes = sqlite3_total_changes64(db);
+  return state;
+}
+
+}  // namespace
+
+// The window after the current one, read by a connection of its own on a
+// thread of its own. Its reads see what the main connection sees: with a
+// rollback journal the main connection's read transaction holds the shared
+// lock that keeps every writer from committing. The reading starts within that
+// transaction; should the main connection have ended it and seen a commit (its
+// data version moved) or written itself by the time the window is wanted, the
+// window is dropped and read again on the main connection.
+class KeysetSource::ReadAhead {
+ public:
+  // Nullptr when the file cannot be opened a second time.
+  static std::unique_ptr<ReadAhead> Open(const char* path, std::string fetchSql, int columns) {
+    sqlite3* db = nullptr;
+    // No busy timeout: a busy file fails at once (no waiting behind a writer
+    // that waits for the main connection) and the window is read on the main
+    // connection instead.
+    if (sqlite3_open_v2(path, &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK) {
+      sqlite3_close(db);
+      return nullptr;
+    }
+    // With a write-ahead log a writer commits while the main connection
+    // reads, and this one could see it: no reading ahead then.
+    bool rollbackJournal = false;
+    sqlite3_stmt* mode = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &mode, nullptr) == SQLITE_OK &&
+        sqlite3_step(mode) == SQLITE_ROW) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(mode, 0));
+      rollbackJournal = text && std::string_view(text) != "wal";
+    }
+    sqlite3_finalize(mode);
+    if (!rollbackJournal) {
+      sqlite3_close(db);
+      return nullptr;
+    }
+    RegisterTitleFunctions(db);
+    return std::unique_ptr<ReadAhead>(new ReadAhead(db, std::move(fetchSql), columns));
+  }
+  ~ReadAhead() {
+    Cancel();
+    m_fetch = Statement();
+    sqlite3_close_v2(m_db);
+  }
+  ReadAhead(const ReadAhead&) = delete;
+  ReadAhead& operator=(const ReadAhead&) = delete;
+
+  void Start(size_t start, std::vector<int64_t> ids, std::vector<std::string> spare,
+             ReadState state) {
+    Cancel();
+    m_start = start;
+    m_state = state;
+    m_stop = false;
+    m_pending = std::async(std::launch::async, [this, start, ids = std::move(ids),
+                                                spare = std::move(spare)]() mutable {
+      if (!m_fetch) m_fetch = Statement(m_db, m_sql);
+      Window window;
+      if (!ReadWindow(m_fetch, m_columns, ids, std::move(spare), window, &m_stop)) return Window();
+      window.start = start;
+      return window;
+    });
+  }
+
+  // The window read for start, when one was and the main connection still
+  // reads what it read then. Throws what the reading threw.
+  bool Take(size_t start, const ReadState& now, Window& window) {
+    if (!m_pending.valid()) return false;
+    if (start != m_start || !(now == m_state)) {
+      Cancel();
+      return false;
+    }
+    window = m_pending.get();
+    return true;
+  }
+
+  // Stops the reading under way, if any, and drops its window.
+  void Cancel() noexcept {
+    if (!m_pending.valid()) return;
+    m_stop = true;
+    sqlite3_interrupt(m_db);
+    m_pending.wait();
+    try {
+      m_pending.get();
+    } catch (...) {  // dropped with its window
+    }
+  }
+
+ private:
+  ReadAhead(sqlite3* db, std::string sql, int columns)
+      : m_db(db), m_sql(std::move(sql)), m_columns(columns) {}
+
+  sqlite3* m_db;
+  std::string m_sql;
+  int m_columns;
+  Statement m_fetch;
+  std::future<Window> m_pending;
+  size_t m_start = 0;
+  ReadState m_state;
+  std::atomic<bool> m_stop = false;
+};
+
+KeysetSource::~KeysetSource() = default;
+
+namespace {
+std::atomic<uint64_t> windowsReadAhead{0};
+}
+
+uint64_t KeysetSource::WindowsReadAhead() {
+  return windowsReadAhead.load();
+}
+
+void KeysetSource::StopReadingAhead() {
+  if (m_ahead) m_ahead->Cancel();
+}
+
 void KeysetSource::Invalidate() {
+  StopReadingAhead();
   m_pages.clear();
   m_last = nullptr;
   m_window = Window();
@@ -193,44 +334,43 @@ void KeysetSource::Invalidate() {
   m_forwardPages = 0;
 }
 
-void KeysetSource::LoadWindow(size_t start) {
-  // The blocks of the previous window are filled again: memory the process
-  // already has, instead of fresh pages for every window of a long walk.
-  std::vector<std::string> spare = std::move(m_window.blocks);
+bool KeysetSource::ReadWindow(Statement& fetch, int columns, const std::vector<int64_t>& ids,
+                              std::vector<std::string> spare, Window& window,
+                              const std::atomic<bool>* stop) {
   for (auto& block : spare) block.clear();
   std::reverse(spare.begin(), spare.end());
-  m_window = Window();
-  m_windowRowPos = SIZE_MAX;
-  Need(start + kWindowRows);
-  m_keys.Slice(start, kWindowRows, m_ids);
-  const size_t n = m_ids.size();
-  m_order.clear();
-  for (size_t i = 0; i < n; ++i) m_order.emplace_back(m_ids[i], i);
-  std::sort(m_order.begin(), m_order.end());
-  m_json.assign(1, '[');
+  const size_t n = ids.size();
+  std::vector<std::pair<int64_t, size_t>> order;
+  order.reserve(n);
+  for (size_t i = 0; i < n; ++i) order.emplace_back(ids[i], i);
+  std::sort(order.begin(), order.end());
+  std::string json(1, '[');
   char buf[24];
   for (size_t i = 0; i < n; ++i) {
-    if (i) m_json += ',';
-    auto r = std::to_chars(buf, buf + sizeof buf, m_order[i].first);
-    m_json.append(buf, r.ptr);
+    if (i) json += ',';
+    auto r = std::to_chars(buf, buf + sizeof buf, order[i].first);
+    json.append(buf, r.ptr);
   }
-  m_json += ']';
+  json += ']';
   // Rows arrive in row-id order: packed as they come, placed by offset.
   constexpr size_t kBlock = size_t{1} << 20;
   std::vector<uint64_t> offsets(n, UINT64_MAX);
   std::vector<std::string> blocks;
   std::string row;
-  sqlite3_bind_text(m_fetchWindow.Get(), 1, m_json.data(), static_cast<int>(m_json.size()),
-                    SQLITE_STATIC);
-  sqlite3_stmt* stmt = m_fetchWindow.Get();
+  sqlite3_bind_text(fetch.Get(), 1, json.data(), static_cast<int>(json.size()), SQLITE_STATIC);
+  sqlite3_stmt* stmt = fetch.Get();
   size_t next = 0;
   try {
-    while (m_fetchWindow.Step()) {
+    while (fetch.Step()) {
+      if (stop && stop->load(std::memory_order_relaxed)) {
+        fetch.Reset();
+        return false;
+      }
       int64_t id = sqlite3_column_int64(stmt, 0);
-      while (next < n && m_order[next].first < id) ++next;
-      if (next >= n || m_order[next].first != id) continue;
+      while (next < n && order[next].first < id) ++next;
+      if (next >= n || order[next].first != id) continue;
       row.clear();
-      for (int c = 0; c < m_columns; ++c) Pack(row, stmt, c + 1);
+      for (int c = 0; c < columns; ++c) Pack(row, stmt, c + 1);
       if (blocks.empty() || blocks.back().size() + row.size() > blocks.back().capacity()) {
         if (!spare.empty() && spare.back().capacity() >= row.size()) {
           blocks.push_back(std::move(spare.back()));
@@ -241,20 +381,74 @@ void KeysetSource::LoadWindow(size_t start) {
         }
       }
       std::string& block = blocks.back();
-      offsets[m_order[next].second] =
-          (static_cast<uint64_t>(blocks.size() - 1) << 32) | block.size();
+      offsets[order[next].second] = (static_cast<uint64_t>(blocks.size() - 1) << 32) | block.size();
       block += row;
       ++next;
     }
   } catch (...) {
-    m_fetchWindow.Reset();
+    fetch.Reset();
     throw;
   }
-  m_fetchWindow.Reset();
-  m_window.start = start;
-  m_window.count = n;
-  m_window.blocks = std::move(blocks);
-  m_window.offsets = std::move(offsets);
+  fetch.Reset();
+  window.count = n;
+  window.blocks = std::move(blocks);
+  window.offsets = std::move(offsets);
+  return true;
+}
+
+void KeysetSource::LoadWindow(size_t start) {
+  // The blocks of the previous window are filled again: memory the process
+  // already has, instead of fresh pages for every window of a long walk.
+  std::vector<std::string> spare = std::move(m_window.blocks);
+  m_window = Window();
+  m_windowRowPos = SIZE_MAX;
+  std::optional<ReadState> state;
+  const char* path = nullptr;
+  if (!m_aheadFailed) {
+    state = CurrentReadState(m_db);
+    path = sqlite3_db_filename(m_db, "main");
+    if (!path || !*path) state.reset();  // a database in memory has no second reader
+  }
+  bool read = false;
+  if (state && m_ahead) {
+    try {
+      read = m_ahead->Take(start, *state, m_window);
+      if (read) ++windowsReadAhead;
+    } catch (const std::exception&) {
+      // Whatever kept the other connection from reading (a writer waiting for
+      // the lock, a statement it cannot run) ends the reading ahead: this
+      // window and the next ones are read here.
+      m_ahead.reset();
+      m_aheadFailed = true;
+      state.reset();
+    }
+  }
+  if (!read) {
+    m_window = Window();
+    const size_t rows = state ? kFirstAheadRows : kWindowRows;
+    Need(start + rows);
+    m_keys.Slice(start, rows, m_ids);
+    ReadWindow(m_fetchWindow, m_columns, m_ids, std::move(spare), m_window);
+    spare.clear();
+    m_window.start = start;
+  }
+  const size_t next = start + m_window.count;
+  if (!state || next >= Count()) return;
+  const size_t rows = std::min(std::max(m_window.count * 2, kFirstAheadRows), kWindowRows);
+  Need(next + rows);
+  std::vector<int64_t> ids;
+  m_keys.Slice(next, rows, ids);
+  if (!m_ahead) m_ahead = ReadAhead::Open(path, sqlite3_sql(m_fetchWindow.Get()), m_columns);
+  if (!m_ahead) {
+    m_aheadFailed = true;
+    return;
+  }
+  try {
+    m_ahead->Start(next, std::move(ids), std::move(spare), *state);
+  } catch (const std::system_error&) {  // no thread to be had: read here
+    m_ahead.reset();
+    m_aheadFailed = true;
+  }
 }
 
 const Row& KeysetSource::WindowRow(size_t pos) {
@@ -372,6 +566,11 @@ KeysetSource::Page& KeysetSource::Load(size_t number) {
 const Row& KeysetSource::RowAt(size_t pos) {
   if (m_window.count && pos >= m_window.start && pos < m_window.start + m_window.count)
     return WindowRow(pos);
+  if (m_window.count && pos == m_window.start + m_window.count) {
+    // The walk goes on past the window: the next window.
+    LoadWindow(pos);
+    return WindowRow(pos);
+  }
   size_t number = pos / kPageRows;
   if (!m_last || m_last->number != number) {
     // Page after page forward: the walk goes on, read ahead in a window.

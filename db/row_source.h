@@ -8,6 +8,7 @@
 // opening a large table reads neither the whole table nor its whole index.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -38,6 +39,9 @@ class RowSource {
   // Reads every id not read yet: called before the dataset writes a row, so
   // that the ids read after the write do not hold that row already.
   virtual void ReadAllKeys() {}
+  // Stops a reading of rows under way on another thread (its connection's
+  // lock would keep a write of this one waiting).
+  virtual void StopReadingAhead() {}
   virtual void InsertKey(size_t pos, int64_t key) = 0;
   virtual void EraseKey(size_t pos) = 0;
   virtual void Invalidate() = 0;
@@ -69,6 +73,7 @@ class KeysetSource : public RowSource {
   // conditions are added.
   KeysetSource(sqlite3* db, std::string fileName, KeysetQueries queries, Binder binder,
                const std::string& selectSql, int columns);
+  ~KeysetSource() override;
 
   // Rows read at once for random access (a grid on screen)...
   static constexpr size_t kPageRows = 256;
@@ -78,6 +83,13 @@ class KeysetSource : public RowSource {
   static constexpr size_t kWindowRows = 131072;
   // Ids read at opening: a few screens of a grid.
   static constexpr size_t kHeadKeys = 4096;
+  // Within a read transaction a walk reads its next window on a thread of its
+  // own while the current one is used: the first window of such a walk is
+  // this small, so that the use starts at once, and each next one twice as
+  // large, up to kWindowRows.
+  static constexpr size_t kFirstAheadRows = 8192;
+  // Windows this process has taken from the reading ahead.
+  static uint64_t WindowsReadAhead();
 
   // Counted the first time it is asked for.
   size_t Count() const override;
@@ -90,6 +102,7 @@ class KeysetSource : public RowSource {
   std::optional<size_t> Find(int64_t key, size_t hint) const override;
   void Reload() override;
   void ReadAllKeys() override { Need(SIZE_MAX); }
+  void StopReadingAhead() override;
   void InsertKey(size_t pos, int64_t key) override;
   void EraseKey(size_t pos) override;
   void Invalidate() override;
@@ -119,6 +132,12 @@ class KeysetSource : public RowSource {
     std::vector<std::string> blocks;
     std::vector<uint64_t> offsets;  // block << 32 | offset; UINT64_MAX for none
   };
+  // Reads the rows of ids through fetch (the window statement) into window,
+  // filling the blocks of spare first; stops with false when stop turns true.
+  static bool ReadWindow(Statement& fetch, int columns, const std::vector<int64_t>& ids,
+                         std::vector<std::string> spare, Window& window,
+                         const std::atomic<bool>* stop = nullptr);
+  class ReadAhead;
 
   sqlite3* m_db;
   std::string m_fileName;
@@ -139,9 +158,10 @@ class KeysetSource : public RowSource {
   size_t m_lastPage = SIZE_MAX;
   int m_forwardPages = 0;
   Window m_window;
+  std::unique_ptr<ReadAhead> m_ahead;
+  bool m_aheadFailed = false;
   Row m_windowRow;
   size_t m_windowRowPos = SIZE_MAX;
-  std::string m_json;
 };
 
 class MaterializedSource : public RowSource {

@@ -1,10 +1,12 @@
 // The keyset cursor: its chunked id list against a plain vector, a table's
 // order after many writes against the order SQLite itself gives, and tables
-// larger than the ids read at opening.
+// larger than the ids read at opening, and walks that read ahead.
 #include "db/keyset.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <algorithm>
 #include <random>
 
 #include "db/query.h"
@@ -196,6 +198,91 @@ TEST(Keyset, LargeTablesReadTheirOtherIdsWhenNeeded) {
       ASSERT_EQ(engine.size(), n - 1);
       other.ExecSQL("INSERT INTO video (Titre) VALUES ('zz')");
       engine = test::SqlRows(dir.Path(), c.order);
+    }
+  }
+}
+
+// Within a read transaction a walk reads its next rows on a second connection
+// while it uses the current ones. It must give every field of every row, in
+// order, as the walk outside a transaction does (all on one connection), also
+// when it turns back, and when a writer waiting for the lock keeps the second
+// connection from reading.
+TEST(Keyset, AWalkReadAheadGivesWhatAPlainWalkGives) {
+  test::TempDir dir;
+  test::MakeCatalogue(dir.Path(), 3);
+  // Windows of 8192, 16384, 32768 and 65536 rows (after the first pages).
+  const int n = static_cast<int>(KeysetSource::kFirstAheadRows) * 8 + 321;
+  test::AddRealisticFilms(dir.Path(), n);
+  Database db(dir.Path());
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<DataSet>()> open;
+  } cases[] = {
+      {"table by title",
+       [&db]() -> std::unique_ptr<DataSet> {
+         auto t = std::make_unique<Table>(db);
+         t->SetTableName("Video");
+         t->SetIndexName("idTitre");
+         t->Open();
+         return t;
+       }},
+      {"query by title",
+       [&db]() -> std::unique_ptr<DataSet> {
+         auto q = std::make_unique<Query>(db);
+         q->SetSQL(WithFrenchTitles("Select * from video order by Titre"));
+         q->Open();
+         return q;
+       }},
+  };
+  // Every field of the rows from the current one on, one line per row.
+  auto walk = [](DataSet& set, int64_t limit = INT64_MAX) {
+    std::vector<std::string> rows;
+    for (; !set.Eof() && static_cast<int64_t>(rows.size()) < limit; set.Next()) {
+      std::string row;
+      for (int f = 0; f < set.FieldCount(); ++f) row += set.FieldByIndex(f).AsString() + '|';
+      rows.push_back(std::move(row));
+    }
+    return rows;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto plain = c.open();
+    plain->First();
+    const std::vector<std::string> expected = walk(*plain);
+    ASSERT_EQ(expected.size(), static_cast<size_t>(n));
+    {
+      auto set = c.open();
+      const uint64_t before = KeysetSource::WindowsReadAhead();
+      Snapshot snapshot(*set);
+      set->First();
+      EXPECT_EQ(walk(*set), expected);
+      EXPECT_GE(KeysetSource::WindowsReadAhead() - before, 2u);
+      // Back to the start after half the rows, with a window read ahead.
+      set->First();
+      const std::vector<std::string> half = walk(*set, n / 2);
+      EXPECT_TRUE(std::equal(half.begin(), half.end(), expected.begin()));
+      set->First();
+      EXPECT_EQ(walk(*set), expected);
+    }
+    {
+      // Within the second window, a writer has written its row and waits for
+      // the lock to commit: the second connection can no longer start reading
+      // (the fourth window), and the walk reads on alone the rows of its own
+      // transaction.
+      auto set = c.open();
+      Snapshot snapshot(*set);
+      set->First();
+      std::vector<std::string> rows = walk(*set, KeysetSource::kFirstAheadRows + 1024);
+      sqlite3* writer = nullptr;
+      ASSERT_EQ(sqlite3_open((dir.Path() + "/video.DB").c_str(), &writer), SQLITE_OK);
+      ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE; INSERT INTO video (Titre) VALUES ('A')",
+                             nullptr, nullptr, nullptr),
+                SQLITE_OK);
+      EXPECT_EQ(sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr), SQLITE_BUSY);
+      for (std::string& row : walk(*set)) rows.push_back(std::move(row));
+      EXPECT_EQ(rows, expected);
+      EXPECT_EQ(sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+      sqlite3_close(writer);
     }
   }
 }
