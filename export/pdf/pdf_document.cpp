@@ -27,6 +27,10 @@ const std::array<uint16_t, 256>& PdfCharWidths(TPDFFontName font) {
 }
 
 int TextWidth(std::string_view text, TPDFFontName font, int size) {
+  return UnitsToWidth(TextUnits(text, font), size);
+}
+
+int64_t TextUnits(std::string_view text, TPDFFontName font) {
   const std::array<uint16_t, 256>& widths = PdfCharWidths(font);
   int64_t sum = 0;
   // UTF-8 text, measured as the Windows-1252 characters the page shows.
@@ -47,7 +51,7 @@ int TextWidth(std::string_view text, TPDFFontName font, int size) {
     const FallbackGlyph glyph = FindFallbackGlyph(font, cp);
     sum += glyph.font ? glyph.font->Advance(glyph.glyph) : widths['?'];
   }
-  return static_cast<int>(sum * size / 1000);
+  return sum;
 }
 
 int CharsWidth(int size, double n) {
@@ -143,21 +147,39 @@ void TPDFDocument::TextOut(int x, int y, platform::TColor color, std::string_vie
   const platform::TColor previous = m_fillColor;
   const bool switched = color != m_fillColor;
   if (switched) SetFillColor(color);
-  const std::string size = " " + std::to_string(m_font.FontSize) + " Tf\r";
-  std::string out = "BT\r";
+  // Built in buffers kept from call to call: a table writes this for every
+  // line of every cell.
+  std::string& out = m_textOp;
+  std::string& run = m_textRun;
+  out.assign("BT\r");
+  run.clear();
+  const auto number = [&out](int value) {
+    char buf[16];
+    out.append(buf, std::to_chars(buf, buf + sizeof buf, value).ptr);
+  };
+  const auto selectFont = [&](size_t font) {
+    out += '/';
+    out += font == SIZE_MAX ? m_font.Name : m_embedded[font].name;
+    out += ' ';
+    number(m_font.FontSize);
+    out += " Tf\r";
+  };
   // Runs of Windows-1252 text in the standard font, runs of other
   // characters as glyph numbers of an embedded TrueType font.
   size_t embedded = SIZE_MAX;  // the font of the run being written
   bool first = true;
-  std::string run;
   const auto flush = [&] {
     if (first) {
-      out += '/';
-      out += embedded == SIZE_MAX ? m_font.Name : m_embedded[embedded].name;
-      out += size + std::to_string(x) + ' ' + std::to_string(y) + " Td ";
+      selectFont(embedded);
+      number(x);
+      out += ' ';
+      number(y);
+      out += " Td ";
       first = false;
     }
-    out += embedded == SIZE_MAX ? "(" + run + ") Tj\r" : "<" + run + "> Tj\r";
+    out += embedded == SIZE_MAX ? '(' : '<';
+    out += run;
+    out += embedded == SIZE_MAX ? ") Tj\r" : "> Tj\r";
     run.clear();
   };
   for (size_t i = 0; i < text.size();) {
@@ -180,7 +202,7 @@ void TPDFDocument::TextOut(int x, int y, platform::TColor color, std::string_vie
     }
     if (font != embedded && (!run.empty() || first)) {
       if (!run.empty()) flush();
-      if (!first) out += '/' + (font == SIZE_MAX ? m_font.Name : m_embedded[font].name) + size;
+      if (!first) selectFont(font);
     }
     embedded = font;
     if (font == SIZE_MAX) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -69,6 +70,12 @@ const std::array<uint16_t, 256>& PdfCharWidths(TPDFFontName font);
 // the standard font's width of each Windows-1252 character, the embedded
 // font's for the others (that of "?" when no font has the character).
 int TextWidth(std::string_view text, TPDFFontName font, int size);
+// The sum before scaling, in 1/1000 of the font size: additive, so that the
+// width of pieces put together is known without measuring them again.
+int64_t TextUnits(std::string_view text, TPDFFontName font);
+inline int UnitsToWidth(int64_t units, int size) {
+  return static_cast<int>(units * size / 1000);
+}
 inline int TextWidth(std::string_view text, const TPDFFont& font) {
   return TextWidth(text, font.BaseFont, font.FontSize);
 }
@@ -138,6 +145,7 @@ class TPDFDocument {
   int64_t m_base = 0;
   int64_t m_written = 0;
   bool m_pageOpen = false;
+  std::string m_textOp, m_textRun;  // TextOut's buffers
 };
 
 // "%.<decimals>f" with a point, whatever the locale.

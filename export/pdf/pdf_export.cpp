@@ -296,19 +296,28 @@ int TQExportPDF::RowHeight(const TPDFFont& font, size_t lines) const {
 std::vector<std::string> TQExportPDF::CellLines(std::string_view shown, size_t column,
                                                 const TPDFFont& font) const {
   const int room = m_textWidth[column];
-  if (!m_squeezed || TextWidth(shown, font) <= room) return {std::string(shown)};
+  if (!m_squeezed) return {std::string(shown)};
+  // Widths are sums over characters: a line's width grows by the words put
+  // on it, without measuring the line again.
+  const auto fits = [&](int64_t units) { return UnitsToWidth(units, font.FontSize) <= room; };
+  if (fits(TextUnits(shown, font.BaseFont))) return {std::string(shown)};
+  const int64_t space = TextUnits(" ", font.BaseFont);
   // Words go on a line while they fit; a word longer than the line is cut
   // where the line ends.
   std::vector<std::string> lines;
   std::string line;
+  int64_t lineUnits = 0;
   size_t at = 0;
   while (at < shown.size()) {
     size_t end = std::min(shown.find(' ', at), shown.size());
     std::string_view word = shown.substr(at, end - at);
     at = end + 1;
-    const std::string candidate = line.empty() ? std::string(word) : line + " " + std::string(word);
-    if (TextWidth(candidate, font) <= room) {
-      line = candidate;
+    int64_t wordUnits = TextUnits(word, font.BaseFont);
+    const int64_t candidate = line.empty() ? wordUnits : lineUnits + space + wordUnits;
+    if (fits(candidate)) {
+      if (!line.empty()) line += ' ';
+      line += word;
+      lineUnits = candidate;
       continue;
     }
     if (!line.empty()) lines.push_back(line);
@@ -319,14 +328,22 @@ std::vector<std::string> TQExportPDF::CellLines(std::string_view shown, size_t c
       while (i < word.size() && (static_cast<unsigned char>(word[i]) & 0xC0) == 0x80) ++i;
       return i;
     };
-    while (TextWidth(word, font) > room) {
+    while (!word.empty() && !fits(wordUnits)) {
       size_t cut = next(0);
-      while (cut < word.size() && TextWidth(word.substr(0, next(cut)), font) <= room)
-        cut = next(cut);
+      int64_t cutUnits = TextUnits(word.substr(0, cut), font.BaseFont);
+      while (cut < word.size()) {
+        const size_t after = next(cut);
+        const int64_t more = cutUnits + TextUnits(word.substr(cut, after - cut), font.BaseFont);
+        if (!fits(more)) break;
+        cut = after;
+        cutUnits = more;
+      }
       lines.emplace_back(word.substr(0, cut));
       word.remove_prefix(cut);
+      wordUnits -= cutUnits;
     }
     line = std::string(word);
+    lineUnits = wordUnits;
   }
   if (!line.empty() || lines.empty()) lines.push_back(line);
   return lines;
