@@ -73,14 +73,25 @@ const char* PdfEncodingName(TPDFFontEncoding encoding) {
   return names[static_cast<int>(encoding)];
 }
 
-std::string PdfNumber(double value, int decimals) {
+void AppendPdfNumber(std::string& out, double value, int decimals) {
   char buffer[64];
   auto [end, ec] =
       std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-  if (ec != std::errc()) return "0";
-  std::string text(buffer, end);
+  if (ec != std::errc()) {
+    out += '0';
+    return;
+  }
+  const char* start = buffer;
   // No "-0.0": a value that rounds to zero is written as zero.
-  if (text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
+  if (buffer[0] == '-' &&
+      std::string_view(buffer, end - buffer).find_first_not_of("-0.") == std::string_view::npos)
+    ++start;
+  out.append(start, static_cast<size_t>(end - start));
+}
+
+std::string PdfNumber(double value, int decimals) {
+  std::string text;
+  AppendPdfNumber(text, value, decimals);
   return text;
 }
 
@@ -230,8 +241,20 @@ void TPDFDocument::DrawLine(platform::TColor color, double x1, double y1, double
   const platform::TColor previous = m_lineColor;
   const bool switched = color != m_lineColor;
   if (switched) SetStrokeColor(color);
-  Write(PdfNumber(x1, 1) + " " + PdfNumber(y1, 1) + " m \r" + PdfNumber(x2, 1) + " " +
-        PdfNumber(y2, 1) + " l \r" + PdfNumber(LineWidth, 1) + " w \rS\r");
+  // Built in TextOut's buffer: the grid draws this for every column of every row.
+  std::string& out = m_textOp;
+  out.clear();
+  AppendPdfNumber(out, x1, 1);
+  out += ' ';
+  AppendPdfNumber(out, y1, 1);
+  out += " m \r";
+  AppendPdfNumber(out, x2, 1);
+  out += ' ';
+  AppendPdfNumber(out, y2, 1);
+  out += " l \r";
+  AppendPdfNumber(out, LineWidth, 1);
+  out += " w \rS\r";
+  Write(out);
   if (switched) SetStrokeColor(previous);
 }
 

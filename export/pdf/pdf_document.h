@@ -145,10 +145,11 @@ class TPDFDocument {
   int64_t m_base = 0;
   int64_t m_written = 0;
   bool m_pageOpen = false;
-  std::string m_textOp, m_textRun;  // TextOut's buffers
+  std::string m_textOp, m_textRun;  // the buffers of TextOut and DrawLine
 };
 
 // "%.<decimals>f" with a point, whatever the locale.
 std::string PdfNumber(double value, int decimals);
+void AppendPdfNumber(std::string& out, double value, int decimals);
 
 }  // namespace kvn::exporting
