@@ -31,9 +31,10 @@ Outcome OutcomeOf(int code) {
 
 Connection::Connection(const std::string& path, Mode mode, std::string name)
     : m_path(path), m_name(name.empty() ? path : std::move(name)) {
-  const int flags = mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY
-                    : mode == Mode::Create ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
-                                           : SQLITE_OPEN_READWRITE;
+  const int flags = mode == Mode::ReadOnly            ? SQLITE_OPEN_READONLY
+                    : mode == Mode::ReadOnlyOneThread ? SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX
+                    : mode == Mode::Create            ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
+                                                      : SQLITE_OPEN_READWRITE;
   m_code = sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr);
   if (m_code != SQLITE_OK && mode == Mode::ReadWriteElseReadOnly) {
     sqlite3_close_v2(m_db);

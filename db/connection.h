@@ -28,6 +28,9 @@ class Connection {
     // Read-write when the file allows it, else read-only: a transaction a
     // killed writer left is then rolled back before anything is read.
     ReadWriteElseReadOnly,
+    // Read-only, used by one thread at a time: the engine does not lock the
+    // connection around every call.
+    ReadOnlyOneThread,
   };
   // Opens path (busy timeout 5 s); never throws: Code() says how it went.
   // name: how messages name the file (a temporary copy is named after what

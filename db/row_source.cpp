@@ -8,6 +8,7 @@
 #include <future>
 #include <system_error>
 
+#include "db/connection.h"
 #include "db/title_key.h"
 
 namespace kvn::db {
@@ -222,36 +223,26 @@ class KeysetSource::ReadAhead {
  public:
   // Nullptr when the file cannot be opened a second time.
   static std::unique_ptr<ReadAhead> Open(const char* path, std::string fetchSql, int columns) {
-    sqlite3* db = nullptr;
+    auto connection = std::make_unique<Connection>(path, Connection::Mode::ReadOnlyOneThread);
+    if (!connection->IsOpen()) return nullptr;
+    try {
+      // With a write-ahead log a writer commits while the main connection
+      // reads, and this one could see it: no reading ahead then.
+      if (connection->JournalMode() == "wal") return nullptr;
+    } catch (const std::exception&) {
+      return nullptr;
+    }
     // No busy timeout: a busy file fails at once (no waiting behind a writer
     // that waits for the main connection) and the window is read on the main
     // connection instead.
-    if (sqlite3_open_v2(path, &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
-        SQLITE_OK) {
-      sqlite3_close(db);
-      return nullptr;
-    }
-    // With a write-ahead log a writer commits while the main connection
-    // reads, and this one could see it: no reading ahead then.
-    bool rollbackJournal = false;
-    sqlite3_stmt* mode = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &mode, nullptr) == SQLITE_OK &&
-        sqlite3_step(mode) == SQLITE_ROW) {
-      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(mode, 0));
-      rollbackJournal = text && std::string_view(text) != "wal";
-    }
-    sqlite3_finalize(mode);
-    if (!rollbackJournal) {
-      sqlite3_close(db);
-      return nullptr;
-    }
-    RegisterTitleFunctions(db);
-    return std::unique_ptr<ReadAhead>(new ReadAhead(db, std::move(fetchSql), columns));
+    sqlite3_busy_timeout(connection->Handle(), 0);
+    RegisterTitleFunctions(connection->Handle());
+    return std::unique_ptr<ReadAhead>(
+        new ReadAhead(std::move(connection), std::move(fetchSql), columns));
   }
   ~ReadAhead() {
     Cancel();
     m_fetch = Statement();
-    sqlite3_close_v2(m_db);
   }
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
@@ -297,9 +288,13 @@ class KeysetSource::ReadAhead {
   }
 
  private:
-  ReadAhead(sqlite3* db, std::string sql, int columns)
-      : m_db(db), m_sql(std::move(sql)), m_columns(columns) {}
+  ReadAhead(std::unique_ptr<Connection> connection, std::string sql, int columns)
+      : m_connection(std::move(connection)),
+        m_db(m_connection->Handle()),
+        m_sql(std::move(sql)),
+        m_columns(columns) {}
 
+  std::unique_ptr<Connection> m_connection;
   sqlite3* m_db;
   std::string m_sql;
   int m_columns;
@@ -326,6 +321,7 @@ void KeysetSource::StopReadingAhead() {
 
 void KeysetSource::Invalidate() {
   StopReadingAhead();
+  m_aheadFailed = false;  // rows read again: the next walk may read ahead again
   m_pages.clear();
   m_last = nullptr;
   m_window = Window();

@@ -270,19 +270,27 @@ TEST(Keyset, AWalkReadAheadGivesWhatAPlainWalkGives) {
       // (the fourth window), and the walk reads on alone the rows of its own
       // transaction.
       auto set = c.open();
+      {
+        Snapshot snapshot(*set);
+        set->First();
+        std::vector<std::string> rows = walk(*set, KeysetSource::kFirstAheadRows + 1024);
+        sqlite3* writer = nullptr;
+        ASSERT_EQ(sqlite3_open((dir.Path() + "/video.DB").c_str(), &writer), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE; INSERT INTO video (Titre) VALUES ('A')",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr), SQLITE_BUSY);
+        for (std::string& row : walk(*set)) rows.push_back(std::move(row));
+        EXPECT_EQ(rows, expected);
+        EXPECT_EQ(sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(writer);
+      }
+      // The writer gone, the next walk of the same data set reads ahead again.
+      const uint64_t before = KeysetSource::WindowsReadAhead();
       Snapshot snapshot(*set);
       set->First();
-      std::vector<std::string> rows = walk(*set, KeysetSource::kFirstAheadRows + 1024);
-      sqlite3* writer = nullptr;
-      ASSERT_EQ(sqlite3_open((dir.Path() + "/video.DB").c_str(), &writer), SQLITE_OK);
-      ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE; INSERT INTO video (Titre) VALUES ('A')",
-                             nullptr, nullptr, nullptr),
-                SQLITE_OK);
-      EXPECT_EQ(sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr), SQLITE_BUSY);
-      for (std::string& row : walk(*set)) rows.push_back(std::move(row));
-      EXPECT_EQ(rows, expected);
-      EXPECT_EQ(sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
-      sqlite3_close(writer);
+      EXPECT_EQ(walk(*set), expected);
+      EXPECT_GE(KeysetSource::WindowsReadAhead() - before, 2u);
     }
   }
 }
