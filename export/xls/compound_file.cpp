@@ -92,7 +92,7 @@ void kvn_stream_output_class_init(StreamOutputClass* klass) {
 }  // namespace
 
 void WriteCompoundFile(platform::Stream& out, std::string_view streamName,
-                       const std::vector<std::string_view>& pieces) {
+                       const std::function<void(const ByteSink&)>& produce) {
   std::exception_ptr failure;
   // What the library stops on is our stream's error, told as the stream tells it.
   auto fail = [&failure](GsfOutput* output) {
@@ -120,10 +120,11 @@ void WriteCompoundFile(platform::Stream& out, std::string_view streamName,
   const std::string name(streamName);
   GsfPtr<GsfOutput> stream(gsf_outfile_new_child(storage.get(), name.c_str(), FALSE));
   if (!stream) fail(GSF_OUTPUT(storage.get()));
-  for (std::string_view bytes : pieces)
+  produce([&](std::string_view bytes) {
     if (!bytes.empty() && !gsf_output_write(stream.get(), bytes.size(),
                                             reinterpret_cast<const guint8*>(bytes.data())))
       fail(stream.get());
+  });
   if (!gsf_output_close(stream.get())) fail(stream.get());
   if (!gsf_output_close(GSF_OUTPUT(storage.get()))) fail(GSF_OUTPUT(storage.get()));
   // Closing the storage closes its sink too.

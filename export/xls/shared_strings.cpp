@@ -25,6 +25,7 @@ uint32_t SharedStringTable::Add(std::string_view text) {
   const auto index = static_cast<uint32_t>(m_strings.size());
   m_strings.push_back(Keep(text));
   m_hashes.push_back(hash);
+  m_units.push_back(static_cast<uint32_t>(XlsUnitCount(text)));
   m_slots[at] = {index + 1, high};
   return index;
 }
@@ -61,69 +62,148 @@ void SharedStringTable::Clear() {
   m_slots.clear();
   m_strings.clear();
   m_hashes.clear();
+  m_units.clear();
   m_blocks.clear();
   m_blockFree = 0;
   m_blockAt = nullptr;
   m_textCells = 0;
 }
 
-std::string SharedStringTable::Block() const {
-  // The whole block at once: a text takes at most two bytes per byte of
-  // UTF-8, its header three, and each record five of its own.
-  size_t bound = 8;
-  for (std::string_view text : m_strings) bound += 3 + 2 * text.size();
-  std::string out;
-  out.reserve(bound + (bound / (kMaxRecordBody - 5) + 1) * 5 + 16);
-  std::string body;
-  body.reserve(kMaxRecordBody);
-  uint16_t number = kRecSst;
-  auto close = [&] {
-    AppendRecord(out, number, body);
-    body.clear();
-    number = kRecContinue;
+template <class Out>
+void SharedStringTable::Lay(Out& out) const {
+  size_t body = 0;
+  auto open = [&](uint16_t number) {
+    out.Open(number);
+    body = 0;
   };
-  auto room = [&] { return kMaxRecordBody - body.size(); };
-  auto chars = [&](std::u16string_view s) {
-    for (char16_t u : s) platform::AppendLE16(body, static_cast<uint16_t>(u));
+  auto next = [&] {
+    out.Close(body);
+    open(kRecContinue);
   };
+  auto room = [&] { return kMaxRecordBody - body; };
 
-  platform::AppendLE32(body, m_textCells);
-  platform::AppendLE32(body, static_cast<uint32_t>(m_strings.size()));
-  std::u16string units;
-  for (std::string_view text : m_strings) {
-    units = XlsUnits(text);
-    std::u16string_view s = units;
-    const size_t entry = 3 + 2 * s.size();
-    if (entry > room() && entry <= kMaxRecordBody) close();
+  open(kRecSst);
+  out.Word32(m_textCells);
+  out.Word32(static_cast<uint32_t>(m_strings.size()));
+  body = 8;
+  for (size_t i = 0; i < m_strings.size(); ++i) {
+    const size_t count = m_units[i];
+    const size_t entry = 3 + 2 * count;
+    if (entry > room() && entry <= kMaxRecordBody) next();
     if (entry <= room()) {
-      platform::AppendLE16(body, static_cast<uint16_t>(s.size()));
-      body += '\x01';
-      chars(s);
+      out.Entry(count);
+      out.Text(m_strings[i], count);
+      body += entry;
       continue;
     }
     // A text longer than a record: the header and the first characters where
     // they fit, then the rest in the next records, each opened by the option
     // byte; no split falls inside a character (nor between the two halves of
     // a pair).
+    const std::u16string units = XlsUnits(m_strings[i]);
+    std::u16string_view s = units;
     const auto fitting = [&s](size_t n) {
       return n > 0 && n < s.size() && s[n - 1] >= 0xD800 && s[n - 1] <= 0xDBFF ? n - 1 : n;
     };
-    if (room() < 5) close();
-    platform::AppendLE16(body, static_cast<uint16_t>(s.size()));
-    body += '\x01';
+    if (room() < 5) next();
+    out.Entry(count);
+    body += 3;
     size_t n = fitting(room() / 2);
-    chars(s.substr(0, n));
+    out.Units(s.substr(0, n));
+    body += 2 * n;
     s.remove_prefix(n);
     while (!s.empty()) {
-      close();
-      body += '\x01';
+      next();
+      out.Byte(0x01);
+      body += 1;
       n = fitting(std::min(s.size(), room() / 2));
-      chars(s.substr(0, n));
+      out.Units(s.substr(0, n));
+      body += 2 * n;
       s.remove_prefix(n);
     }
   }
-  close();
-  return out;
+  out.Close(body);
+}
+
+namespace {
+
+// Adds up the records' lengths.
+struct SizeOut {
+  size_t size = 0;
+  void Open(uint16_t) {}
+  void Word32(uint32_t) {}
+  void Entry(size_t) {}
+  void Text(std::string_view, size_t) {}
+  void Units(std::u16string_view) {}
+  void Byte(uint8_t) {}
+  void Close(size_t body) { size += 4 + body; }
+};
+
+// Encodes the records into a buffer handed on whenever the next record might
+// not fit: a record is always whole in the buffer, so that its length is
+// written in its header when it closes.
+class BufferOut {
+ public:
+  explicit BufferOut(const std::function<void(std::string_view)>& sink)
+      : m_sink(sink), m_buffer(kPiece + 4 + kMaxRecordBody) {}
+  void Open(uint16_t number) {
+    if (m_buffer.size() - m_at < 4 + kMaxRecordBody) Flush();
+    m_header = m_at;
+    platform::PutLE16(m_buffer.data() + m_at, number);
+    m_at += 4;
+  }
+  void Word32(uint32_t v) {
+    platform::PutLE32(m_buffer.data() + m_at, v);
+    m_at += 4;
+  }
+  void Entry(size_t count) {
+    platform::PutLE16(m_buffer.data() + m_at, static_cast<uint16_t>(count));
+    m_buffer[m_at + 2] = 0x01;
+    m_at += 3;
+  }
+  void Text(std::string_view text, size_t) { m_at += PutXlsUnits(text, m_buffer.data() + m_at); }
+  void Units(std::u16string_view s) {
+    for (char16_t u : s) {
+      platform::PutLE16(m_buffer.data() + m_at, static_cast<uint16_t>(u));
+      m_at += 2;
+    }
+  }
+  void Byte(uint8_t b) { m_buffer[m_at++] = b; }
+  void Close(size_t body) {
+    platform::PutLE16(m_buffer.data() + m_header + 2, static_cast<uint16_t>(body));
+  }
+  void Flush() {
+    if (m_at > 0) m_sink(std::string_view(reinterpret_cast<const char*>(m_buffer.data()), m_at));
+    m_at = 0;
+  }
+
+ private:
+  static constexpr size_t kPiece = 256 << 10;
+  const std::function<void(std::string_view)>& m_sink;
+  std::vector<uint8_t> m_buffer;
+  size_t m_at = 0;
+  size_t m_header = 0;
+};
+
+}  // namespace
+
+size_t SharedStringTable::BlockSize() const {
+  SizeOut out;
+  Lay(out);
+  return out.size;
+}
+
+void SharedStringTable::WriteBlock(const std::function<void(std::string_view)>& sink) const {
+  BufferOut out(sink);
+  Lay(out);
+  out.Flush();
+}
+
+std::string SharedStringTable::Block() const {
+  std::string block;
+  block.reserve(BlockSize());
+  WriteBlock([&block](std::string_view piece) { block += piece; });
+  return block;
 }
 
 }  // namespace kvn::exporting

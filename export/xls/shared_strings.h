@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,11 +27,23 @@ class SharedStringTable {
   uint32_t Add(std::string_view text);
   uint32_t TextCells() const { return m_textCells; }
   size_t UniqueCount() const { return m_strings.size(); }
-  // The SST record and its CONTINUE records, each body at most 8224 bytes.
+  // The bytes of the SST record and its CONTINUE records (headers included),
+  // each body at most 8224 bytes.
+  size_t BlockSize() const;
+  // Hands those records to `sink` in pieces of a few hundred kilobytes, each
+  // valid during the call only: a table of millions of texts is encoded as it
+  // is written, never held whole in memory.
+  void WriteBlock(const std::function<void(std::string_view)>& sink) const;
+  // The same records as one string.
   std::string Block() const;
   void Clear();
 
  private:
+  // Cuts the table into records and hands each part to `out`: Open (a record
+  // number), Word32, Entry (character count, then the option byte), Text (a
+  // whole text), Units (part of a text), Byte, Close (the body's length).
+  template <class Out>
+  void Lay(Out& out) const;
   // Views of the texts, which are kept in large blocks: a workbook holds
   // hundreds of thousands of short texts.
   std::string_view Keep(std::string_view text);
@@ -45,6 +58,7 @@ class SharedStringTable {
   std::vector<Slot> m_slots;
   std::vector<std::string_view> m_strings;  // in index order
   std::vector<size_t> m_hashes;             // of each text, kept for growing
+  std::vector<uint32_t> m_units;            // UTF-16 length of each text
   std::vector<std::unique_ptr<char[]>> m_blocks;
   size_t m_blockFree = 0;
   char* m_blockAt = nullptr;

@@ -74,6 +74,43 @@ std::u16string XlsUnits(std::string_view utf8, size_t limit) {
   return units;
 }
 
+size_t XlsUnitCount(std::string_view utf8) {
+  size_t units = 0;
+  for (size_t i = 0; i < utf8.size();) {
+    if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+      ++units;
+      ++i;
+      continue;
+    }
+    units += platform::DecodeUtf8(utf8, i) < 0x10000 ? 1 : 2;
+  }
+  return units;
+}
+
+size_t PutXlsUnits(std::string_view utf8, uint8_t* out) {
+  uint8_t* p = out;
+  for (size_t i = 0; i < utf8.size();) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    if (b < 0x80) {
+      p[0] = b;
+      p[1] = 0;
+      p += 2;
+      ++i;
+      continue;
+    }
+    const char32_t cp = platform::DecodeUtf8(utf8, i);
+    if (cp < 0x10000) {
+      platform::PutLE16(p, static_cast<uint16_t>(cp));
+      p += 2;
+    } else {
+      platform::PutLE16(p, static_cast<uint16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+      platform::PutLE16(p + 2, static_cast<uint16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+      p += 4;
+    }
+  }
+  return static_cast<size_t>(p - out);
+}
+
 bool XlsNeedsUnicode(const std::u16string& units) {
   for (char16_t u : units)
     if (u >= 0x80 && (u <= 0x9F || u > 0xFF)) return true;

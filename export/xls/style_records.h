@@ -26,6 +26,11 @@ extern const uint8_t kBuiltInStyles[6][4];
 // UTF-8 text as the UTF-16 code units BIFF8 counts (a pair for a character
 // past the Basic Multilingual Plane), at most limit of them, never half a pair.
 std::u16string XlsUnits(std::string_view utf8, size_t limit = std::u16string::npos);
+// How many code units XlsUnits gives for the whole text.
+size_t XlsUnitCount(std::string_view utf8);
+// Writes the whole text's code units at `out` in UTF-16LE, two bytes each;
+// returns the bytes written.
+size_t PutXlsUnits(std::string_view utf8, uint8_t* out);
 // Whether a BIFF8 string needs UTF-16: the compressed form is Latin-1, which
 // has no character past U+00FF, and control characters where Windows-1252
 // has € œ Œ ’ “ ” – … (0x80 to 0x9F).

@@ -245,11 +245,12 @@ void TQXLSWriter::WriteAggregateFormula(int row, int col, int xf, TxlsAggregate 
 }
 
 void TQXLSWriter::FinishBlocks(const std::vector<XlsSheetStream*>& sheets,
-                               const SharedStringTable& strings) {
+                               SharedStringTable&& strings) {
   m_formatBlock = FormatBlock(m_registry);
-  m_sharedStrings = strings.Block();
+  m_sharedStrings = std::move(strings);
+  m_finished = true;
   // Both blocks come before every sheet: each sheet's BOF moves past them.
-  const auto moved = static_cast<uint32_t>(m_formatBlock.size() + m_sharedStrings.size());
+  const auto moved = static_cast<uint32_t>(m_formatBlock.size() + m_sharedStrings.BlockSize());
   for (const XlsSheetStream* sheet : sheets) {
     m_stream.Patch32(sheet->boundSheetOffsetField,
                      m_stream.Read32(sheet->boundSheetOffsetField) + moved);
@@ -264,13 +265,19 @@ void TQXLSWriter::FinishBlocks(const std::vector<XlsSheetStream*>& sheets,
 void TQXLSWriter::Close() {
   if (m_closed) return;
   m_closed = true;
-  std::vector<std::string_view> pieces;
-  m_stream.Views(0, m_formatBlockPosition, pieces);
-  pieces.push_back(m_formatBlock);
-  m_stream.Views(m_formatBlockPosition, m_sharedStringPosition, pieces);
-  pieces.push_back(m_sharedStrings);
-  m_stream.Views(m_sharedStringPosition, m_stream.CurrentPosition(), pieces);
-  WriteCompoundFile(m_destination, "Workbook", pieces);
+  WriteCompoundFile(m_destination, "Workbook", [this](const ByteSink& sink) {
+    std::vector<std::string_view> pieces;
+    auto write = [&](int64_t from, int64_t to) {
+      pieces.clear();
+      m_stream.Views(from, to, pieces);
+      for (std::string_view piece : pieces) sink(piece);
+    };
+    write(0, m_formatBlockPosition);
+    sink(m_formatBlock);
+    write(m_formatBlockPosition, m_sharedStringPosition);
+    if (m_finished) m_sharedStrings.WriteBlock(sink);
+    write(m_sharedStringPosition, m_stream.CurrentPosition());
+  });
 }
 
 }  // namespace kvn::exporting

@@ -81,9 +81,10 @@ class TQXLSWriter : public TQExportWriter {
   void WriteAggregateFormula(int row, int col, int xf, TxlsAggregate aggregate, int firstRow,
                              int lastRow);
 
-  // The end phase: the format block and the shared strings built, the
-  // sheets' offsets moved past them, the dimensions patched.
-  void FinishBlocks(const std::vector<XlsSheetStream*>& sheets, const SharedStringTable& strings);
+  // The end phase: the format block built, the shared strings taken over
+  // (they are encoded as the file is written), the sheets' offsets moved past
+  // both, the dimensions patched.
+  void FinishBlocks(const std::vector<XlsSheetStream*>& sheets, SharedStringTable&& strings);
 
   // Stores the stream (with its blocks once finished, else as it stands) in
   // the compound file on the destination.
@@ -101,7 +102,9 @@ class TQXLSWriter : public TQExportWriter {
   platform::Stream& m_destination;
   int64_t m_formatBlockPosition = 0;
   int64_t m_sharedStringPosition = 0;
-  std::string m_formatBlock, m_sharedStrings;
+  std::string m_formatBlock;
+  SharedStringTable m_sharedStrings;
+  bool m_finished = false;
   bool m_closed = false;
 };
 

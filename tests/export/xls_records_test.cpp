@@ -3,6 +3,7 @@
 // formula records, the shared string table's record boundaries and the style
 // record layouts.
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include "export/xls/shared_strings.h"
 #include "export/xls/style_records.h"
@@ -276,7 +277,9 @@ TEST(XlsSharedStrings, RecordBoundaries) {
     SCOPED_TRACE(k.name);
     SharedStringTable table;
     for (const auto& t : k.texts) table.Add(t);
-    const std::vector<Record> records = xlstest::Records(table.Block());
+    const std::string block = table.Block();
+    EXPECT_EQ(table.BlockSize(), block.size());
+    const std::vector<Record> records = xlstest::Records(block);
     ASSERT_EQ(records.size(), k.records.size());
     for (size_t i = 0; i < records.size(); ++i) {
       EXPECT_EQ(records[i].number, k.records[i].first) << i;
@@ -308,6 +311,83 @@ TEST(XlsSharedStrings, IndexOfFirstUseAndUtf16) {
   wide.Add("七人の侍 🎬");
   const Record w = xlstest::Records(wide.Block())[0];
   EXPECT_EQ(Hex(w.body.substr(8, 3 + 14)), "07 00 01 03 4e ba 4e 6e 30 8d 4f 20 00 3c d8 ac df");
+}
+
+// UTF-16LE bytes of a UTF-8 text, by the C library's converter.
+std::string Utf16Of(const std::string& utf8) {
+  iconv_t cd = iconv_open("UTF-16LE", "UTF-8");
+  std::string out(4 * utf8.size() + 4, '\0');
+  char* in = const_cast<char*>(utf8.data());
+  char* to = out.data();
+  size_t inLeft = utf8.size(), outLeft = out.size();
+  const size_t done = iconv(cd, &in, &inLeft, &to, &outLeft);
+  iconv_close(cd);
+  EXPECT_NE(done, static_cast<size_t>(-1)) << utf8;
+  out.resize(out.size() - outLeft);
+  return out;
+}
+
+// A table much larger than the pieces it is written in: every text comes back
+// whole from the records, in every script, including long texts split across
+// records next to pairs of code units.
+TEST(XlsSharedStrings, ALargeTableReadsBackWhole) {
+  const std::vector<std::string> words = {"Amélie",   "七人の侍", "Вий",
+                                          "🎬🍿", "Ωμέγα",    "a\"b;c"};
+  std::vector<std::string> texts;
+  for (int i = 0; i < 60000; ++i)
+    texts.push_back(words[i % words.size()] + " " + std::to_string(i));
+  std::string pairs;
+  for (int i = 0; i < 3000; ++i) pairs += "🎬";
+  for (int shift = 0; shift < 3; ++shift) texts.push_back(std::string(1000 + shift, 'x') + pairs);
+  SharedStringTable table;
+  for (const std::string& t : texts) table.Add(t);
+  table.Add(texts[7]);
+
+  std::string block;
+  size_t pieces = 0;
+  table.WriteBlock([&](std::string_view piece) {
+    ++pieces;
+    block += piece;
+  });
+  EXPECT_GT(pieces, 4u);
+  EXPECT_EQ(block.size(), table.BlockSize());
+
+  // Reads the entries back across the records: a text that reaches the end of
+  // a record goes on after the next one's option byte.
+  const std::vector<Record> records = xlstest::Records(block);
+  ASSERT_FALSE(records.empty());
+  EXPECT_EQ(records[0].U32(0), texts.size() + 1);
+  EXPECT_EQ(records[0].U32(4), texts.size());
+  size_t r = 0, at = 8;
+  auto take = [&](size_t n) {
+    std::string bytes = records[r].body.substr(at, n);
+    at += n;
+    return bytes;
+  };
+  for (const std::string& t : texts) {
+    if (at == records[r].body.size()) ++r, at = 0;
+    ASSERT_LT(r, records.size());
+    const auto count = static_cast<uint16_t>(static_cast<uint8_t>(take(1)[0]) |
+                                             static_cast<uint8_t>(take(1)[0]) << 8);
+    ASSERT_EQ(take(1), "\x01") << t;
+    std::string units;
+    while (units.size() < 2u * count) {
+      if (at == records[r].body.size()) {
+        // Never between the two halves of a pair.
+        ASSERT_GE(units.size(), 2u);
+        const auto high = static_cast<uint8_t>(units.back());
+        EXPECT_FALSE(high >= 0xD8 && high <= 0xDB) << "split inside a pair at " << units.size();
+        ++r, at = 0;
+        ASSERT_LT(r, records.size());
+        EXPECT_EQ(records[r].number, kRecContinue);
+        ASSERT_EQ(take(1), "\x01");
+      }
+      units += take(std::min(2u * count - units.size(), records[r].body.size() - at));
+    }
+    ASSERT_EQ(Hex(units), Hex(Utf16Of(t))) << t;
+  }
+  EXPECT_EQ(r + 1, records.size());
+  EXPECT_EQ(at, records[r].body.size());
 }
 
 TEST(XlsStyleRecords, FontFormatAndXfLayouts) {
