@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/bulk_allocator.h"
 #include "platform/endian.h"
 
 namespace kvn::exporting {
@@ -64,9 +65,9 @@ class RecordBody {
   size_t m_at = 0;
 };
 
-// The stream is kept in chunks of a few megabytes, each filled before the
-// next is made: a growing workbook is never copied to a larger buffer, and a
-// record never straddles two chunks.
+// The stream is kept in chunks of a few megabytes (huge pages where the
+// system has them), each filled before the next is made: a growing workbook is
+// never copied to a larger buffer, and a record never straddles two chunks.
 class BiffStream {
  public:
   BiffStream() : m_buffer(kMaxRecordBody) {}
@@ -82,12 +83,12 @@ class BiffStream {
       m_starts.push_back(m_size);
       m_chunks.emplace_back().reserve(kChunk);
     }
-    std::string& chunk = m_chunks.back();
-    char header[4];
-    platform::PutLE16(reinterpret_cast<uint8_t*>(header), number);
-    platform::PutLE16(reinterpret_cast<uint8_t*>(header) + 2, length);
-    chunk.append(header, 4);
-    chunk.append(reinterpret_cast<const char*>(m_buffer.data()), length);
+    Chunk& chunk = m_chunks.back();
+    uint8_t header[4];
+    platform::PutLE16(header, number);
+    platform::PutLE16(header + 2, length);
+    chunk.insert(chunk.end(), header, header + 4);
+    chunk.insert(chunk.end(), m_buffer.data(), m_buffer.data() + length);
     m_size += 4 + length;
   }
   // A record whose body is one u16.
@@ -110,14 +111,15 @@ class BiffStream {
       const int64_t start = m_starts[c], end = start + static_cast<int64_t>(m_chunks[c].size());
       if (end <= from) continue;
       const int64_t stop = std::min(end, to);
-      views.push_back(
-          std::string_view(m_chunks[c])
-              .substr(static_cast<size_t>(from - start), static_cast<size_t>(stop - from)));
+      views.push_back(std::string_view(
+          reinterpret_cast<const char*>(m_chunks[c].data()) + static_cast<size_t>(from - start),
+          static_cast<size_t>(stop - from)));
       from = stop;
     }
   }
 
  private:
+  using Chunk = std::vector<uint8_t, platform::BulkAllocator<uint8_t>>;
   static constexpr size_t kChunk = 4 << 20;
   size_t ChunkOf(int64_t at) const {
     return static_cast<size_t>(std::upper_bound(m_starts.begin(), m_starts.end(), at) -
@@ -125,14 +127,14 @@ class BiffStream {
   }
   uint8_t* At(int64_t at) {
     const size_t c = ChunkOf(at);
-    return reinterpret_cast<uint8_t*>(m_chunks[c].data()) + (at - m_starts[c]);
+    return m_chunks[c].data() + (at - m_starts[c]);
   }
   const uint8_t* At(int64_t at) const {
     const size_t c = ChunkOf(at);
-    return reinterpret_cast<const uint8_t*>(m_chunks[c].data()) + (at - m_starts[c]);
+    return m_chunks[c].data() + (at - m_starts[c]);
   }
 
-  std::vector<std::string> m_chunks;
+  std::vector<Chunk> m_chunks;
   std::vector<int64_t> m_starts;  // each chunk's position in the stream
   int64_t m_size = 0;
   std::vector<uint8_t> m_buffer;

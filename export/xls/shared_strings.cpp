@@ -31,7 +31,7 @@ uint32_t SharedStringTable::Add(std::string_view text) {
 }
 
 void SharedStringTable::Grow() {
-  std::vector<Slot> slots(std::max<size_t>(1 << 12, 2 * m_slots.size()));
+  Bulk<Slot> slots(std::max<size_t>(1 << 12, 2 * m_slots.size()));
   const size_t mask = slots.size() - 1;
   // Each text's hash is the one kept: long texts are not read again.
   for (uint32_t i = 0; i < m_strings.size(); ++i) {
@@ -44,11 +44,13 @@ void SharedStringTable::Grow() {
 }
 
 std::string_view SharedStringTable::Keep(std::string_view text) {
-  constexpr size_t kBlock = 1 << 20;
+  constexpr size_t kBlock = platform::BulkAllocator<char>::kHugePage;
   if (text.size() > m_blockFree) {
     const size_t size = std::max(kBlock, text.size());
-    m_blocks.push_back(std::make_unique_for_overwrite<char[]>(size));
-    m_blockAt = m_blocks.back().get();
+    std::unique_ptr<char[], FreeBlock> block(platform::BulkAllocator<char>().allocate(size),
+                                             FreeBlock{size});
+    m_blockAt = block.get();
+    m_blocks.push_back(std::move(block));
     m_blockFree = size;
   }
   std::copy(text.begin(), text.end(), m_blockAt);

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/bulk_allocator.h"
+
 namespace kvn::exporting {
 
 constexpr uint16_t kRecSst = 0x00FC;
@@ -55,11 +57,18 @@ class SharedStringTable {
     uint32_t index = 0;
     uint32_t hash = 0;
   };
-  std::vector<Slot> m_slots;
-  std::vector<std::string_view> m_strings;  // in index order
-  std::vector<size_t> m_hashes;             // of each text, kept for growing
-  std::vector<uint32_t> m_units;            // UTF-16 length of each text
-  std::vector<std::unique_ptr<char[]>> m_blocks;
+  // Tables of a workbook's size: filled once, kept in huge pages.
+  template <class T>
+  using Bulk = std::vector<T, platform::BulkAllocator<T>>;
+  Bulk<Slot> m_slots;
+  Bulk<std::string_view> m_strings;  // in index order
+  Bulk<size_t> m_hashes;             // of each text, kept for growing
+  Bulk<uint32_t> m_units;            // UTF-16 length of each text
+  struct FreeBlock {
+    size_t size;
+    void operator()(char* p) const { platform::BulkAllocator<char>().deallocate(p, size); }
+  };
+  std::vector<std::unique_ptr<char[], FreeBlock>> m_blocks;
   size_t m_blockFree = 0;
   char* m_blockAt = nullptr;
   uint32_t m_textCells = 0;

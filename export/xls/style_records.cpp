@@ -1,5 +1,7 @@
 #include "export/xls/style_records.h"
 
+#include <cstring>
+
 #include "export/xls/biff_stream.h"
 #include "platform/codepage.h"
 #include "platform/endian.h"
@@ -74,9 +76,25 @@ std::u16string XlsUnits(std::string_view utf8, size_t limit) {
   return units;
 }
 
+namespace {
+
+// Whether the eight bytes at p are all ASCII.
+bool AsciiWord(const char* p) {
+  uint64_t word;
+  std::memcpy(&word, p, 8);
+  return (word & 0x8080808080808080u) == 0;
+}
+
+}  // namespace
+
 size_t XlsUnitCount(std::string_view utf8) {
   size_t units = 0;
   for (size_t i = 0; i < utf8.size();) {
+    if (i + 8 <= utf8.size() && AsciiWord(utf8.data() + i)) {
+      units += 8;
+      i += 8;
+      continue;
+    }
     if (static_cast<unsigned char>(utf8[i]) < 0x80) {
       ++units;
       ++i;
@@ -90,6 +108,15 @@ size_t XlsUnitCount(std::string_view utf8) {
 size_t PutXlsUnits(std::string_view utf8, uint8_t* out) {
   uint8_t* p = out;
   for (size_t i = 0; i < utf8.size();) {
+    if (i + 8 <= utf8.size() && AsciiWord(utf8.data() + i)) {
+      for (int k = 0; k < 8; ++k) {
+        p[2 * k] = static_cast<uint8_t>(utf8[i + k]);
+        p[2 * k + 1] = 0;
+      }
+      p += 16;
+      i += 8;
+      continue;
+    }
     const auto b = static_cast<unsigned char>(utf8[i]);
     if (b < 0x80) {
       p[0] = b;
