@@ -179,6 +179,22 @@ bool Statement::ColumnIsNull(int i) const {
   return sqlite3_column_type(m_stmt, i) == SQLITE_NULL;
 }
 
+std::string_view Statement::ColumnView(int i) const {
+  const unsigned char* text = sqlite3_column_text(m_stmt, i);
+  return text ? std::string_view(reinterpret_cast<const char*>(text),
+                                 static_cast<size_t>(sqlite3_column_bytes(m_stmt, i)))
+              : std::string_view();
+}
+
+bool Statement::ColumnIsNumber(int i) const {
+  const int type = sqlite3_column_type(m_stmt, i);
+  return type == SQLITE_INTEGER || type == SQLITE_FLOAT;
+}
+
+double Statement::ColumnDouble(int i) const {
+  return sqlite3_column_double(m_stmt, i);
+}
+
 std::string Statement::ColumnText(int i) const {
   const unsigned char* text = sqlite3_column_text(m_stmt, i);
   return text ? std::string(reinterpret_cast<const char*>(text),

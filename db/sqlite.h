@@ -56,6 +56,11 @@ class Statement {
   bool ColumnIsNull(int i) const;
   // A column's text, empty for NULL.
   std::string ColumnText(int i) const;
+  // The same without a copy: valid until the next Step or Reset.
+  std::string_view ColumnView(int i) const;
+  // Whether the column holds a number (integer or floating point).
+  bool ColumnIsNumber(int i) const;
+  double ColumnDouble(int i) const;
 
  private:
   sqlite3* m_db = nullptr;
