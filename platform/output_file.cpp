@@ -97,9 +97,9 @@ std::string ResolvedPath(const std::string& path, int depth = 0) {
           next = ResolvedPath(to[0] == '/' ? to : current + "/" + to, depth + 1);
           exists = ::lstat(next.c_str(), &st) == 0;
         }
-      } else {
-        next = RealPath(next);
       }
+      // Otherwise the word names no link in a folder already resolved: the
+      // path stays as it is.
     } else {
       exists = false;
     }
