@@ -94,7 +94,7 @@ void SharedStringTable::Lay(Out& out) const {
     if (entry > room() && entry <= kMaxRecordBody) next();
     if (entry <= room()) {
       out.Entry(count);
-      out.Text(m_strings[i], count);
+      out.Text(m_strings[i]);
       body += entry;
       continue;
     }
@@ -135,7 +135,7 @@ struct SizeOut {
   void Open(uint16_t) {}
   void Word32(uint32_t) {}
   void Entry(size_t) {}
-  void Text(std::string_view, size_t) {}
+  void Text(std::string_view) {}
   void Units(std::u16string_view) {}
   void Byte(uint8_t) {}
   void Close(size_t body) { size += 4 + body; }
@@ -163,7 +163,7 @@ class BufferOut {
     m_buffer[m_at + 2] = 0x01;
     m_at += 3;
   }
-  void Text(std::string_view text, size_t) { m_at += PutXlsUnits(text, m_buffer.data() + m_at); }
+  void Text(std::string_view text) { m_at += PutXlsUnits(text, m_buffer.data() + m_at); }
   void Units(std::u16string_view s) {
     for (char16_t u : s) {
       platform::PutLE16(m_buffer.data() + m_at, static_cast<uint16_t>(u));

@@ -52,6 +52,18 @@ namespace {
 
 constexpr uint8_t kUnderlineBytes[] = {0x00, 0x01, 0x02, 0x21, 0x22};
 
+// A character's UTF-16 code units: one, or a pair past the Basic Multilingual
+// Plane; returns how many.
+size_t Utf16Of(char32_t cp, char16_t units[2]) {
+  if (cp < 0x10000) {
+    units[0] = static_cast<char16_t>(cp);
+    return 1;
+  }
+  units[0] = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+  units[1] = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+  return 2;
+}
+
 }  // namespace
 
 std::u16string XlsUnits(std::string_view utf8, size_t limit) {
@@ -64,14 +76,10 @@ std::u16string XlsUnits(std::string_view utf8, size_t limit) {
       ++i;
       continue;
     }
-    const char32_t cp = platform::DecodeUtf8(utf8, i);
-    if (cp < 0x10000) {
-      units += static_cast<char16_t>(cp);
-    } else {
-      if (units.size() + 2 > limit) break;
-      units += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
-      units += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
-    }
+    char16_t pair[2];
+    const size_t n = Utf16Of(platform::DecodeUtf8(utf8, i), pair);
+    if (units.size() + n > limit) break;
+    units.append(pair, n);
   }
   return units;
 }
@@ -125,15 +133,9 @@ size_t PutXlsUnits(std::string_view utf8, uint8_t* out) {
       ++i;
       continue;
     }
-    const char32_t cp = platform::DecodeUtf8(utf8, i);
-    if (cp < 0x10000) {
-      platform::PutLE16(p, static_cast<uint16_t>(cp));
-      p += 2;
-    } else {
-      platform::PutLE16(p, static_cast<uint16_t>(0xD800 + ((cp - 0x10000) >> 10)));
-      platform::PutLE16(p + 2, static_cast<uint16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
-      p += 4;
-    }
+    char16_t pair[2];
+    for (size_t k = 0, n = Utf16Of(platform::DecodeUtf8(utf8, i), pair); k < n; ++k, p += 2)
+      platform::PutLE16(p, static_cast<uint16_t>(pair[k]));
   }
   return static_cast<size_t>(p - out);
 }

@@ -576,7 +576,7 @@ void TQExportXLS::WriteDataRow(TxlsSheet& sheet) {
       }
       case TQExportColType::String:
         if (value.size() > kXlsMaxText) {
-          const size_t units = XlsUnits(value).size();
+          const size_t units = XlsUnitCount(value);
           if (units > kXlsMaxText)
             throw ValueError(
                 column.Name,
@@ -655,7 +655,7 @@ void TQExportXLS::TextCell(TxlsSheet& sheet, int row, int col, int xf, std::stri
   if (!m_xls) throw Error("File not opened");
   CheckFits(sheet, row, col);
   // A cell holds 32,767 UTF-16 code units; UTF-8 never has fewer bytes.
-  if (text.size() > kXlsMaxText && XlsUnits(text).size() > kXlsMaxText)
+  if (text.size() > kXlsMaxText && XlsUnitCount(text) > kXlsMaxText)
     throw Error(
         Subst("Le texte de la cellule ligne %s, colonne %s dépasse les %s caractères d'une cellule "
               "XLS (%s).",
