@@ -390,6 +390,53 @@ TEST(XlsSharedStrings, ALargeTableReadsBackWhole) {
   EXPECT_EQ(at, records[r].body.size());
 }
 
+// The three encoders of a text's UTF-16 units must agree, or the shared string
+// table announces one length and writes another: runs of ASCII that end
+// inside or right at an eight-byte word, characters of every length across
+// that word's edge, and bytes that are no UTF-8 at all (what a damaged
+// catalogue can hold).
+TEST(XlsUnitsEncoders, CountBytesAndUnitsAgree) {
+  const struct {
+    const char* name;
+    std::string text;
+    bool valid;
+  } cases[] = {
+      {"empty", "", true},
+      {"seven ASCII", "Le Cid!", true},
+      {"eight ASCII", "Le Cid !", true},
+      {"nine ASCII", "Les Cid !", true},
+      {"accent across the word's edge", "Le jouré là", true},
+      {"accent right after a full word", "Le jour é se lève", true},
+      {"three bytes across the edge", "abcdefg七人の侍", true},
+      {"pair across the edge", "abcdef🎬🍿 fin", true},
+      {"long mixed title", std::string(250, 'x') + " Вий Ωμέγα 🎬", true},
+      {"control characters", std::string("a\tb\0c\x1f", 6) + "defghij", true},
+      {"stray byte in a word",
+       "abc\xff"
+       "defghijk",
+       false},
+      {"lone continuation", "abcdefgh\x80ijk", false},
+      {"cut sequence at the end", "abcdefgh\xe4\xb8", false},
+      {"overlong form", "abcd\xc0\xafxyz", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::u16string units = XlsUnits(c.text);
+    EXPECT_EQ(XlsUnitCount(c.text), units.size());
+    std::string written(4 * c.text.size() + 4, '\x55');
+    written.resize(PutXlsUnits(c.text, reinterpret_cast<uint8_t*>(written.data())));
+    std::string expected;
+    for (char16_t u : units) {
+      expected += static_cast<char>(u & 0xFF);
+      expected += static_cast<char>(u >> 8);
+    }
+    EXPECT_EQ(Hex(written), Hex(expected));
+    if (c.valid) {
+      EXPECT_EQ(Hex(written), Hex(Utf16Of(c.text)));
+    }
+  }
+}
+
 TEST(XlsStyleRecords, FontFormatAndXfLayouts) {
   TxlsFont font;
   font.Size = 12;
